@@ -1,0 +1,10 @@
+#pragma once
+#include <stdint.h>
+
+enum : uint16_t { IO_SCRATCH_SIZE = 128 };
+
+struct PlatformState {
+    uint16_t heap_break; // offset in DS of the first free byte of the start-up heap
+    // Names and small buffers handed to DOS by address must be resident data.
+    char io_scratch[IO_SCRATCH_SIZE];
+};

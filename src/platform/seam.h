@@ -1,0 +1,79 @@
+// The platform seam: the only operations that differ between the real DOS program
+// (platform/dos/) and the simulated PC of the host build (platform/sim/). Everything
+// else, BIOS and DOS calls included, is shared code written on top of these.
+#pragma once
+#include <stddef.h>
+#include <stdint.h>
+
+// A real-mode far address, stored offset first as the in-memory formats require.
+struct FarPtr {
+    uint16_t off;
+    uint16_t seg;
+};
+static_assert(sizeof(FarPtr) == 4, "far address is two words");
+
+inline bool far_is_null(FarPtr p) { return p.off == 0 && p.seg == 0; }
+inline bool far_equal(FarPtr a, FarPtr b) { return a.off == b.off && a.seg == b.seg; }
+
+// Register block for a software interrupt. `flags` goes in as the flags word the
+// interrupt pushes and comes back as the flags the handler returned.
+struct Regs {
+    uint16_t ax, bx, cx, dx, si, di, bp, ds, es, flags;
+};
+
+enum : uint16_t {
+    FLAG_CF = 0x0001,
+    FLAG_ZF = 0x0040,
+    FLAG_TF = 0x0100,
+    FLAG_IF = 0x0200,
+    FLAG_DF = 0x0400,
+};
+
+inline uint8_t lo(uint16_t w) { return static_cast<uint8_t>(w & 0xFF); }
+inline uint8_t hi(uint16_t w) { return static_cast<uint8_t>(w >> 8); }
+inline uint16_t word(uint8_t h, uint8_t l) { return static_cast<uint16_t>((h << 8) | l); }
+
+struct HookRegs;
+struct HookBlock;
+using HookHandler = void (*)(HookRegs* frame, HookBlock* block);
+
+// Issues interrupt n through the interrupt vector table, as an INT instruction would:
+// the handler sees r.flags pushed in its return frame and runs with IF and TF clear.
+// On return r holds the handler's registers and flags; the caller's IF is restored.
+void seam_int(uint8_t n, Regs& r);
+
+// Enters the interrupt handler at `target` exactly as seam_int enters a vector's target
+// (used to chain to a previous handler).
+void seam_call_handler(FarPtr target, Regs& r);
+
+uint8_t seam_in(uint16_t port);
+void seam_out(uint16_t port, uint8_t value);
+
+bool seam_irq_enabled();
+void seam_cli();
+void seam_sti();
+
+void seam_far_copy(FarPtr dst, FarPtr src, uint16_t n);
+
+// The far address of a variable in the program's data segment. Only resident data
+// (the Resident record, the heap) has one; anything passed to DOS or the BIOS by
+// address must live there.
+FarPtr seam_far_address(const void* p);
+// The program's data at offset `off` of its data segment.
+void* seam_near(uint16_t off);
+
+uint16_t seam_psp();
+uint16_t seam_ds();
+uint16_t seam_es();
+
+// Far address of the shared hook dispatcher, and of a hook handler of this program.
+FarPtr seam_dispatch_entry();
+FarPtr seam_handler_address(HookHandler h);
+
+// The program's free data space for start-up allocations: offsets [start, end) of DS.
+uint16_t seam_heap_start();
+uint16_t seam_heap_end();
+
+// The program's command line arguments (argv[0] is not included).
+int seam_argc();
+const char* seam_argv(int i);

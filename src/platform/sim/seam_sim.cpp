@@ -1,0 +1,91 @@
+// The platform seam on the simulated PC.
+#include "platform/resident.h"
+#include "platform/sim/sim.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <vector>
+
+void seam_call_handler(FarPtr target, Regs& r) {
+    bool was = sim::irq_enabled();
+    sim::set_irq(false);
+    sim::run_target(target, r);
+    sim::set_irq(was);
+}
+
+void seam_int(uint8_t n, Regs& r) {
+    r.flags = uint16_t((r.flags & ~FLAG_IF) | (sim::irq_enabled() ? FLAG_IF : 0));
+    seam_call_handler(sim::vector(n), r);
+}
+
+uint8_t seam_in(uint16_t port) { return sim::port_in(port); }
+void seam_out(uint16_t port, uint8_t value) { sim::port_out(port, value); }
+
+bool seam_irq_enabled() { return sim::irq_enabled(); }
+void seam_cli() { sim::set_irq(false); }
+void seam_sti() { sim::set_irq(true); }
+
+void seam_far_copy(FarPtr dst, FarPtr src, uint16_t n) {
+    uint8_t* m = sim::mem();
+    // Byte by byte, as a forward string move would, so overlapping copies behave alike.
+    for (uint16_t i = 0; i < n; ++i)
+        m[sim::linear({uint16_t(dst.off + i), dst.seg})] =
+            m[sim::linear({uint16_t(src.off + i), src.seg})];
+}
+
+FarPtr seam_far_address(const void* p) {
+    const uint8_t* b = static_cast<const uint8_t*>(p);
+    uint16_t ds = sim::current_ds();
+    long off = long(b - sim::mem()) - long(ds) * 16;
+    if (b < sim::mem() || off < 0 || off > 0xFFFF) {
+        std::fprintf(stderr, "sim: far address of data outside the program's segment\n");
+        std::abort();
+    }
+    return {uint16_t(off), ds};
+}
+
+void* seam_near(uint16_t off) { return &sim::mem()[sim::linear({off, sim::current_ds()})]; }
+
+uint16_t seam_psp() { return sim::current_ds(); } // tiny model: PSP = DS
+uint16_t seam_ds() { return sim::current_ds(); }
+uint16_t seam_es() { return sim::current_ds(); }
+
+// Native code has no segment of its own; handlers are numbered in a code segment
+// that holds nothing else, the same for every copy as the real program's code is.
+enum : uint16_t { SIM_CODE_SEG = 0xF100, SIM_DISPATCH_OFF = 0x0010 };
+static std::vector<HookHandler>& handlers() {
+    static std::vector<HookHandler> h;
+    return h;
+}
+
+FarPtr seam_dispatch_entry() { return {SIM_DISPATCH_OFF, SIM_CODE_SEG}; }
+
+FarPtr seam_handler_address(HookHandler h) {
+    auto& hs = handlers();
+    for (size_t i = 0; i < hs.size(); ++i)
+        if (hs[i] == h) return {uint16_t(0x100 + i * 4), SIM_CODE_SEG};
+    hs.push_back(h);
+    return {uint16_t(0x100 + (hs.size() - 1) * 4), SIM_CODE_SEG};
+}
+
+namespace sim {
+HookHandler handler_at(FarPtr p) {
+    auto& hs = handlers();
+    if (p.seg != SIM_CODE_SEG || p.off < 0x100 || (p.off - 0x100) % 4) return nullptr;
+    size_t i = size_t(p.off - 0x100) / 4;
+    return i < hs.size() ? hs[i] : nullptr;
+}
+} // namespace sim
+
+uint16_t seam_heap_start() {
+    return uint16_t((sim::RESIDENT_OFF + sizeof(Resident) + 15) & ~15u);
+}
+uint16_t seam_heap_end() {
+    uint16_t limit = sim::config().heap_limit;
+    return limit ? limit : 0xFF00; // the top of the segment holds the start-up stack
+}
+
+int seam_argc() { return sim::program_argc(); }
+const char* seam_argv(int i) { return sim::program_argv(i); }

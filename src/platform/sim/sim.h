@@ -1,0 +1,129 @@
+// The simulated PC of the host build: a 1 MiB memory image, a vector table whose
+// BIOS and DOS entries reach native models, simulated time, scripted keys and one
+// ordered log of everything a user or a test could observe.
+#pragma once
+#include "platform/seam.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+enum : uint32_t { MEM_SIZE = 0x110000 };
+enum : uint16_t {
+    ROM_SEG = 0xF000,    // native BIOS and DOS entries live at ROM_SEG:ROM_ENTRY + 4 * n
+    ROM_ENTRY = 0xE000,
+    RESIDENT_OFF = 0x0100 // where a copy's Resident record starts in its data segment
+};
+
+uint8_t* mem();
+inline uint32_t linear(FarPtr p) { return (uint32_t(p.seg) << 4) + p.off; }
+uint8_t peek8(uint16_t seg, uint16_t off);
+uint16_t peek16(uint16_t seg, uint16_t off);
+void poke8(uint16_t seg, uint16_t off, uint8_t v);
+void poke16(uint16_t seg, uint16_t off, uint16_t v);
+FarPtr vector(uint8_t n);
+void set_vector_raw(uint8_t n, FarPtr p);
+
+// ---- native code -----------------------------------------------------------
+// A native routine entered like an interrupt handler: r holds the registers, and
+// r.flags the flags word of its return frame, which it may change.
+using NativeCode = std::function<void(Regs& r)>;
+// Places native code at a far address; an interrupt reaching that address runs it.
+void place_code(FarPtr at, NativeCode code);
+// The native BIOS/DOS service for interrupt n, installed in the vector table by reset().
+void set_rom_service(uint8_t n, NativeCode code);
+FarPtr rom_entry(uint8_t n);
+// Runs a hook block's dispatcher model; installed by the hook framework's sim part.
+using BlockDispatcher = void (*)(FarPtr block, Regs& r);
+void set_block_dispatcher(BlockDispatcher d);
+// Enters whatever a far address holds, with interrupts as the caller left them:
+// native code, a hook block's dispatcher, or (anything else) an interrupt return.
+void run_target(FarPtr target, Regs& r);
+
+// The hook handler whose address seam_handler_address gave, or null.
+HookHandler handler_at(FarPtr p);
+
+// ---- ports -----------------------------------------------------------------
+uint8_t port_in(uint16_t port);
+void port_out(uint16_t port, uint8_t value);
+
+// ---- processor -------------------------------------------------------------
+bool irq_enabled();
+void set_irq(bool on); // enabling delivers pending hardware interrupts
+// A hardware interrupt through vector n, delivered at once if interrupts are enabled,
+// else the next time they are.
+void raise_irq(uint8_t n);
+void deliver_pending_irqs();
+
+// ---- event log -------------------------------------------------------------
+enum class Ev { Console, Synth, Tone, Exit, Note };
+struct Event {
+    Ev kind;
+    std::string bytes; // Console, Synth, Note
+    int a = 0;         // Tone: Hz; Exit: code (-1 resident)
+    int b = 0;         // Tone: ticks; Synth: port
+};
+const std::vector<Event>& events();
+void clear_events();
+void log_bytes(Ev kind, uint8_t byte, int port = 0);
+void log_event(const Event& e);
+// The log in the scenario runner's line format (console:, synth:, tone:, exit: ...).
+std::string render_log();
+// Everything sent to the synthesizer since the last clear, as one byte string.
+std::string synth_bytes();
+std::string console_text();
+std::string escape(const std::string& bytes);
+
+// The program's arguments while its start-up runs.
+int program_argc();
+const char* program_argv(int i);
+
+// ---- programs --------------------------------------------------------------
+struct Copy {
+    uint16_t psp = 0;
+    bool resident = false;
+    int exit_code = 0;
+};
+// Starts one copy of the program with these arguments and runs its start-up until it
+// exits or stays resident. Returns the exit code, or -1 when it went resident.
+int start_program(const std::vector<std::string>& args);
+const std::vector<Copy>& copies();
+// Makes the copy whose data segment is ds the running one (its Resident record).
+void enter_copy(uint16_t ds);
+uint16_t current_ds();
+// Ends the running start-up (DOS exit / stay resident). Does not return.
+[[noreturn]] void end_program(int code, bool resident);
+
+// ---- machine ---------------------------------------------------------------
+struct Config {
+    std::string dir = ".";     // host folder acting as the current directory
+    uint16_t heap_limit = 0;    // 0: the whole segment; else the DS offset where the heap ends
+    int fail_write_n = 0;       // the Nth DOS write (1-based) fails with "disk full"; 0 never
+    int fail_alloc_n = 0;       // the Nth DOS memory allocation fails; 0 never
+};
+// A fresh machine: memory cleared, BIOS data area and vector table set up, log empty.
+void reset(const Config& cfg = Config());
+Config& config();
+
+// Subsystem resets called by reset(); each simulated device registers its services.
+void reset_bios();
+void reset_dos();
+
+// DOS memory blocks, for the simulated DOS and for `show memory`.
+struct Block {
+    uint16_t seg = 0;   // first paragraph of the block (the MCB is not modelled)
+    uint16_t paras = 0;
+    uint16_t owner = 0; // PSP segment of the owner
+};
+const std::vector<Block>& blocks();
+// 0 when there is no room (or an injected allocation failure).
+uint16_t dos_alloc(uint16_t paras, uint16_t owner);
+int dos_free(uint16_t seg);           // 0 or the DOS error code
+int dos_resize(uint16_t seg, uint16_t paras);
+
+} // namespace sim
+
+// The program's start-up, shared by both targets (startup/).
+int vestrel_main();

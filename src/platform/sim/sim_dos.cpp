@@ -1,0 +1,124 @@
+// The simulated DOS: interrupt 21h (vectors, InDOS, memory blocks, console output,
+// exit and stay resident) on the simulated memory.
+#include "platform/sim/sim.h"
+
+#include <algorithm>
+
+namespace sim {
+namespace {
+
+enum : uint16_t {
+    FIRST_FREE_SEG = 0x0800, // above DOS itself
+    TOP_SEG = 0xA000,        // 640 KiB
+    DOS_DATA_SEG = 0x0070,
+    INDOS_OFF = 0x0100,
+};
+
+std::vector<Block> g_blocks;
+int g_alloc_count = 0;
+
+void set_carry(Regs& r, uint16_t error) {
+    r.ax = error;
+    r.flags |= FLAG_CF;
+}
+
+} // namespace
+
+const std::vector<Block>& blocks() { return g_blocks; }
+
+uint16_t dos_alloc(uint16_t paras, uint16_t owner) {
+    ++g_alloc_count;
+    if (config().fail_alloc_n && g_alloc_count == config().fail_alloc_n) return 0;
+    uint32_t at = FIRST_FREE_SEG;
+    for (const Block& b : g_blocks) {
+        if (b.seg >= at + paras + 1) break;
+        at = uint32_t(b.seg) + b.paras + 1; // one paragraph for the arena header
+    }
+    if (at + paras > TOP_SEG) return 0;
+    Block nb{uint16_t(at), paras, owner};
+    g_blocks.insert(std::upper_bound(g_blocks.begin(), g_blocks.end(), nb,
+                                     [](const Block& a, const Block& b) { return a.seg < b.seg; }),
+                    nb);
+    return uint16_t(at);
+}
+
+int dos_free(uint16_t seg) {
+    for (auto it = g_blocks.begin(); it != g_blocks.end(); ++it)
+        if (it->seg == seg) {
+            g_blocks.erase(it);
+            return 0;
+        }
+    return 9; // invalid memory block address
+}
+
+int dos_resize(uint16_t seg, uint16_t paras) {
+    for (size_t i = 0; i < g_blocks.size(); ++i)
+        if (g_blocks[i].seg == seg) {
+            uint32_t limit = i + 1 < g_blocks.size() ? g_blocks[i + 1].seg - 1u : TOP_SEG - 0u;
+            if (uint32_t(seg) + paras > limit) return 8;
+            g_blocks[i].paras = paras;
+            return 0;
+        }
+    return 9;
+}
+
+uint8_t& indos_flag() { return mem()[linear({INDOS_OFF, DOS_DATA_SEG})]; }
+
+// File services are added by dos_files (sim_dos_files.cpp); 0 when not handled.
+bool dos_file_service(Regs& r);
+
+static void int21(Regs& r) {
+    r.flags &= uint16_t(~FLAG_CF);
+    uint8_t ah = hi(r.ax);
+    switch (ah) {
+    case 0x02: log_bytes(Ev::Console, lo(r.dx)); return;
+    case 0x25: set_vector_raw(lo(r.ax), {r.dx, r.ds}); return;
+    case 0x35: {
+        FarPtr v = vector(lo(r.ax));
+        r.bx = v.off;
+        r.es = v.seg;
+        return;
+    }
+    case 0x34:
+        r.bx = INDOS_OFF;
+        r.es = DOS_DATA_SEG;
+        return;
+    case 0x31: {
+        uint16_t psp = current_ds();
+        if (int e = dos_resize(psp, r.dx)) {
+            set_carry(r, uint16_t(e));
+            return;
+        }
+        end_program(lo(r.ax), true);
+    }
+    case 0x4C: {
+        uint16_t psp = current_ds();
+        for (const Block& b : std::vector<Block>(g_blocks))
+            if (b.owner == psp) dos_free(b.seg);
+        end_program(lo(r.ax), false);
+    }
+    case 0x48: {
+        uint16_t seg = dos_alloc(r.bx, current_ds());
+        if (!seg) set_carry(r, 8);
+        else r.ax = seg;
+        return;
+    }
+    case 0x49:
+        if (int e = dos_free(r.es)) set_carry(r, uint16_t(e));
+        return;
+    case 0x4A:
+        if (int e = dos_resize(r.es, r.bx)) set_carry(r, uint16_t(e));
+        return;
+    default:
+        if (!dos_file_service(r)) set_carry(r, 1); // invalid function
+        return;
+    }
+}
+
+void reset_dos() {
+    g_blocks.clear();
+    g_alloc_count = 0;
+    set_rom_service(0x21, int21);
+}
+
+} // namespace sim

@@ -1,0 +1,5 @@
+// On the simulated PC the record lives in simulated memory at the running copy's
+// data segment; the simulator points this at the copy whose code is running.
+#pragma once
+extern Resident* g_resident_current;
+inline Resident& vr() { return *g_resident_current; }

@@ -1,0 +1,6 @@
+#pragma once
+#include <stdint.h>
+
+struct ScreenState {
+    uint8_t unused_;
+};

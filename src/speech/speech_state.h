@@ -1,0 +1,6 @@
+#pragma once
+#include <stdint.h>
+
+struct SpeechState {
+    uint8_t unused_;
+};

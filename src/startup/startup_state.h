@@ -1,0 +1,6 @@
+#pragma once
+#include <stdint.h>
+
+struct StartupState {
+    uint8_t unused_;
+};

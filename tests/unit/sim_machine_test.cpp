@@ -1,0 +1,47 @@
+// The simulated PC's own mechanics that the rest of the system relies on.
+#include "platform/resident.h"
+#include "platform/sim/sim.h"
+
+#include <gtest/gtest.h>
+
+TEST(SimMachine, InterruptsGoThroughTheVectorTable) {
+    sim::reset();
+    int seen = 0;
+    sim::place_code({0x0000, 0x9000}, [&](Regs& r) {
+        ++seen;
+        r.ax = 0x1234;
+        r.flags |= FLAG_ZF;
+    });
+    sim::set_vector_raw(0x60, {0x0000, 0x9000});
+    Regs r{};
+    seam_int(0x60, r);
+    EXPECT_EQ(seen, 1);
+    EXPECT_EQ(r.ax, 0x1234);
+    EXPECT_TRUE(r.flags & FLAG_ZF);
+}
+
+TEST(SimMachine, HandlerRunsWithInterruptsOffAndCallerFlagIsRestored) {
+    sim::reset();
+    bool inside = true;
+    sim::place_code({0x0000, 0x9000}, [&](Regs&) { inside = sim::irq_enabled(); });
+    sim::set_vector_raw(0x60, {0x0000, 0x9000});
+    Regs r{};
+    seam_sti();
+    seam_int(0x60, r);
+    EXPECT_FALSE(inside);
+    EXPECT_TRUE(seam_irq_enabled());
+    EXPECT_TRUE(r.flags & FLAG_IF);
+}
+
+TEST(SimMachine, ProgramExitIsLogged) {
+    sim::reset();
+    EXPECT_EQ(sim::start_program({}), 0);
+    EXPECT_EQ(sim::render_log(), "exit: 0\n");
+    EXPECT_TRUE(sim::blocks().empty());
+}
+
+TEST(SimMachine, LogEscapesBytesAndEndsSynthLinesAtCarriageReturn) {
+    sim::reset();
+    for (char c : std::string("a\\\r\x18z")) sim::log_bytes(sim::Ev::Synth, uint8_t(c));
+    EXPECT_EQ(sim::render_log(), "synth: a\\\\\\r\nsynth: \\x18z\n");
+}
