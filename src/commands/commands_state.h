@@ -2,5 +2,21 @@
 #include <stdint.h>
 
 struct CommandsState {
-    uint8_t unused_;
+    uint16_t reading_active = 0;
+    uint16_t reading_request = 0;
+    // keyboard-services hook
+    uint16_t kbd_hook_busy = 0;
+    uint16_t swallow_key = 0;
+    uint16_t remove_swallowed = 0;
+    uint16_t key_passed = 0;
+    uint16_t last_hot_key = 0;
+    uint16_t last_typed = 0;
+    uint16_t poll_count = 0;
+    // the other hooks
+    uint16_t lock_flags_seen = 0;
+    uint16_t key_hook_busy = 0;
+    uint16_t tick_hook_busy = 0;
+    uint16_t idle_hook_busy = 0;
+    uint16_t video_hook_busy = 0;
+    uint16_t deferred_busy = 0;
 };

@@ -1,6 +1,9 @@
 #pragma once
-#include <stdint.h>
+#include "hooks/hook_framework.h"
+
+enum : int { HOOK_COUNT = 5 };
+enum HookId : int { KEY_HOOK, TICK_HOOK, IDLE_HOOK, KBD_HOOK, VID_HOOK };
 
 struct HooksState {
-    uint8_t unused_;
+    HookBlock blocks[HOOK_COUNT] = {};
 };

@@ -1,0 +1,12 @@
+// The keyboard-interrupt, timer, DOS-idle and video-services hooks, and deferred work.
+#pragma once
+#include "hooks/hook_framework.h"
+
+void key_irq_handler(HookRegs* frame, HookBlock* block);
+void tick_handler(HookRegs* frame, HookBlock* block);
+void idle_handler(HookRegs* frame, HookBlock* block);
+void video_service_handler(HookRegs* frame, HookBlock* block);
+int take_key_buffer(uint16_t keys[16]); // count; each key ASCII low, scan high
+bool dos_not_busy();
+bool cursor_in_window(int w);
+void deferred_work();

@@ -1,0 +1,4 @@
+// The review command loop.
+#pragma once
+
+void reading_mode();

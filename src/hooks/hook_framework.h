@@ -1,0 +1,57 @@
+// The machinery the five interrupt hooks share: the 68-byte control block that the
+// vector points at (a fixed in-memory format that a later copy reads), the register
+// frame a handler gets, installation, detection and chaining.
+#pragma once
+#include "platform/seam.h"
+
+#include <stddef.h>
+
+enum : uint16_t {
+    HOOK_STACK_SIZE = 1600,
+    HOOK_SLICE_SIZE = 400,
+    HOOK_NESTING_LIMIT = 4,
+    HOOK_IDENT_SIZE = 16,
+    HOOK_SIGNATURE = 0x5652, // "RV"
+    HOOK_SIGNATURE_CHECK = uint16_t(~HOOK_SIGNATURE),
+};
+
+struct HookBlock {
+    uint8_t entry_nop;         // 0x90
+    uint8_t entry_call;        // 0x9A, far call to dispatch_target
+    FarPtr dispatch_target;
+    uint8_t exit_code[2];      // 0xCF 0xCB, never executed
+    FarPtr stack_base;
+    uint16_t slice_size;
+    uint16_t stack_top;
+    uint16_t handler_ds;
+    uint16_t handler_es;
+    FarPtr handler;
+    uint16_t owner_psp;
+    FarPtr prev_vector;
+    uint16_t nesting;
+    uint16_t nesting_limit;
+    uint16_t signature;
+    uint16_t signature_check;
+    char ident[HOOK_IDENT_SIZE];
+    uint16_t reserved54;
+    uint16_t reserved56;
+    uint8_t reserved58[4];
+    uint8_t reserved62[6];
+};
+static_assert(sizeof(HookBlock) == 68, "hook block is 68 bytes");
+static_assert(offsetof(HookBlock, dispatch_target) == 2 && offsetof(HookBlock, stack_base) == 8 &&
+                  offsetof(HookBlock, handler) == 20 && offsetof(HookBlock, owner_psp) == 24 &&
+                  offsetof(HookBlock, prev_vector) == 26 && offsetof(HookBlock, nesting) == 30 &&
+                  offsetof(HookBlock, signature) == 34 && offsetof(HookBlock, ident) == 38 &&
+                  offsetof(HookBlock, reserved62) == 62,
+              "hook block offsets are fixed");
+
+struct HookRegs {
+    uint16_t ax, bx, cx, dx, si, di, ds, es, ss, cs, flags, bp, sp, ip;
+};
+static_assert(sizeof(HookRegs) == 28, "fourteen words");
+
+int hook_install(int n, HookHandler handler, const char* ident, HookBlock* block, void* stack,
+                 uint16_t slice_size, uint16_t nesting_limit);
+int hook_detect(int n, const char* ident, FarPtr* prev_vector, uint16_t* owner_psp);
+int hook_chain(FarPtr* prev_vector, HookRegs* frame);

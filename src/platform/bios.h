@@ -1,0 +1,42 @@
+// BIOS, BIOS data area, keyboard buffer and interrupt-flag operations, written once on
+// the seam. Software interrupts go through the vector table, so the system's own
+// keyboard and video calls pass through its own hooks.
+#pragma once
+#include "platform/seam.h"
+
+struct BiosRegs {
+    uint16_t ax, bx, cx, dx, flags; // flags: out only
+};
+
+// Interrupt n (10h..1Ch only) with AX..DX; 0, or -1 and nothing called for other numbers.
+int bios_call(int n, BiosRegs& r);
+
+// 16h AH 00h: waits for a key. 1 with the ASCII code, or 0 with the scan code (AL 0).
+int kbd_read_key(uint16_t* code);
+// 16h AH 01h: 0 when no key waits; else 1 with ASCII and scan, the key staying.
+int kbd_peek_key(uint8_t* ascii, uint8_t* scan);
+// Removes every waiting key; the number removed.
+int kbd_flush();
+// 16h AH 02h: the shift flags; also replaces the low byte of *w (if given) with them.
+uint8_t kbd_shift_flags(uint16_t* w);
+// Direct keyboard-buffer work, interrupts disabled around it.
+int kbd_free_slots();
+int kbd_stuff_key(int front, uint8_t ascii, uint8_t scan); // 0 stored, 1 full
+
+// 1 if interrupts were enabled before, else 0.
+int interrupts_off();
+int interrupts_on();
+
+void far_copy(FarPtr dst, FarPtr src, uint16_t n);
+FarPtr far_address(const void* p);
+
+enum : uint16_t {
+    BDA_SEG = 0x0040,
+    BDA_SHIFT_FLAGS = 0x0017,
+    BDA_KBD_HEAD = 0x001A,
+    BDA_KBD_TAIL = 0x001C,
+    BDA_KBD_FIRST = 0x001E,
+    BDA_KBD_END = 0x003E,
+    BDA_TICKS = 0x006C,
+    BDA_MIDNIGHT = 0x0070,
+};

@@ -1,0 +1,24 @@
+// What start-up takes from a standard library, on the DOS services: console output,
+// a start-up heap, buffered text-file reading.
+#pragma once
+#include "platform/seam.h"
+
+void console_write(const char* text);
+void console_write_n(const char* text, uint16_t n);
+
+// From the program's data segment; null when there is no room. Never freed.
+void* heap_alloc(uint16_t size);
+
+// Reads a DOS text file line by line, CR-LF arriving as LF.
+struct TextFile {
+    int handle;
+    uint16_t pos, len;
+    bool eof;
+    char buf[128];
+};
+// 0, or the DOS error code. `name` is copied to resident scratch space first.
+int text_open(TextFile* f, const char* name);
+// Up to max characters of one line, its LF included if it fits; 0 at end of file.
+// Ends the text with a zero byte (out must hold max + 1).
+int text_read_line(TextFile* f, char* out, int max);
+void text_close(TextFile* f);

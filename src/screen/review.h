@@ -1,0 +1,18 @@
+// The review position, the screen geometry taken with it, and moves within a window.
+#pragma once
+#include <stdint.h>
+
+void review_sync();
+void review_show(int kind); // 0 none, 1 column tone, 2 row tone, 3 character tone
+void review_up();
+void review_down();
+void review_left();
+void review_right();
+void review_top();
+void review_bottom();
+void review_line_start();
+void review_line_end();
+void review_to_cursor();
+void review_prev_word();
+void review_next_word(bool speak);
+bool is_word_char(uint16_t c);

@@ -1,0 +1,12 @@
+// Screen access through the BIOS video services and text video memory (page 0).
+#pragma once
+#include "platform/seam.h"
+
+void video_get_cursor(int16_t* row, int16_t* col);
+void video_set_cursor(int16_t row, int16_t col);
+void video_get_mode(uint8_t* mode, uint8_t* cols);
+void video_read_cell(uint8_t* ch, uint8_t* fg, uint8_t* bg);
+int screen_rows();
+// False (none) for modes without addressable text or positions off the screen.
+bool video_cell_address(int16_t row, int16_t col, FarPtr* out);
+void detect_adapter();

@@ -1,0 +1,9 @@
+// The 116-byte settings file and the spoken dialogue that loads or saves it.
+#pragma once
+
+enum : int { SETTINGS_FILE_SIZE = 116, SETTINGS_NAME_MAX = 40 };
+
+void load_or_save();
+void read_file_name();
+void settings_file_load(const char* name);
+void settings_file_save(const char* name);

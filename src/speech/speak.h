@@ -1,0 +1,24 @@
+// Speaking characters and texts under the user's settings; character classes.
+#pragma once
+#include <stdint.h>
+
+// ASCII classes of the POSIX locale for codes 0..255 (128..255 have none).
+bool cc_upper(uint16_t c);
+bool cc_lower(uint16_t c);
+bool cc_digit(uint16_t c);
+bool cc_punct(uint16_t c);
+bool cc_space(uint16_t c);
+bool cc_blank(uint16_t c);
+bool cc_cntrl(uint16_t c);
+bool cc_print(uint16_t c);
+
+void speak_raw(const char* text);
+void say(const char* text);
+void say_number(int n); // decimal, as one phrase
+void speak_char(uint16_t c, bool flush);
+void speak_cell(uint16_t c, bool flush);
+
+// The spoken name of a punctuation code, or null.
+const char* char_name(uint16_t c);
+// The phonetic word of a letter (either case), or null.
+const char* phonetic_word(uint16_t c);

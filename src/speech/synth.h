@@ -1,0 +1,15 @@
+// The synthesizer byte channel and the eight parameter lines of the parameter file.
+#pragma once
+#include <stdint.h>
+
+enum : int { PARAM_LINE_COUNT = 8, PARAM_LINE_SIZE = 256, VOICE_INDEX_COUNT = 6 };
+#define PARAM_FILE_NAME "default.VRL"
+
+void load_param_file();
+void synth_send(uint16_t b);
+void send_param_line(int n);
+void phrase_end();
+void synth_reset();
+void voice_next(int n, bool wrap);
+void voice_prev(int n);
+void voice_back(int n);
