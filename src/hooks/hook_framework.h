@@ -16,10 +16,10 @@ enum : uint16_t {
 };
 
 struct HookBlock {
-    uint8_t entry_nop;         // 0x90
-    uint8_t entry_call;        // 0x9A, far call to dispatch_target
+    uint8_t entry_nop;  // 0x90
+    uint8_t entry_call; // 0x9A, far call to dispatch_target
     FarPtr dispatch_target;
-    uint8_t exit_code[2];      // 0xCF 0xCB, never executed
+    uint8_t exit_code[2]; // 0xCF 0xCB, never executed
     FarPtr stack_base;
     uint16_t slice_size;
     uint16_t stack_top;

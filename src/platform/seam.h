@@ -12,8 +12,12 @@ struct FarPtr {
 };
 static_assert(sizeof(FarPtr) == 4, "far address is two words");
 
-inline bool far_is_null(FarPtr p) { return p.off == 0 && p.seg == 0; }
-inline bool far_equal(FarPtr a, FarPtr b) { return a.off == b.off && a.seg == b.seg; }
+inline bool far_is_null(FarPtr p) {
+    return p.off == 0 && p.seg == 0;
+}
+inline bool far_equal(FarPtr a, FarPtr b) {
+    return a.off == b.off && a.seg == b.seg;
+}
 
 // Register block for a software interrupt. `flags` goes in as the flags word the
 // interrupt pushes and comes back as the flags the handler returned.
@@ -29,9 +33,15 @@ enum : uint16_t {
     FLAG_DF = 0x0400,
 };
 
-inline uint8_t lo(uint16_t w) { return static_cast<uint8_t>(w & 0xFF); }
-inline uint8_t hi(uint16_t w) { return static_cast<uint8_t>(w >> 8); }
-inline uint16_t word(uint8_t h, uint8_t l) { return static_cast<uint16_t>((h << 8) | l); }
+inline uint8_t lo(uint16_t w) {
+    return static_cast<uint8_t>(w & 0xFF);
+}
+inline uint8_t hi(uint16_t w) {
+    return static_cast<uint8_t>(w >> 8);
+}
+inline uint16_t word(uint8_t h, uint8_t l) {
+    return static_cast<uint16_t>((h << 8) | l);
+}
 
 struct HookRegs;
 struct HookBlock;

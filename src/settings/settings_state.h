@@ -40,9 +40,9 @@ struct SettingsState {
     ReaderSettings rs;
     ScreenWindow windows[WINDOW_COUNT] = {};
     Marker markers[MARKER_COUNT] = {};
-    char file_name[41] = {};      // SettingsFileName
+    char file_name[41] = {}; // SettingsFileName
     uint16_t load_save_request = 0;
-    uint16_t delay = 0xFFFF;      // not saved
+    uint16_t delay = 0xFFFF; // not saved
 };
 static_assert(sizeof(ScreenWindow) * WINDOW_COUNT == 40, "window table is 40 bytes");
 static_assert(sizeof(Marker) * MARKER_COUNT == 52, "marker table is 52 bytes");

@@ -1,4 +1,6 @@
 // Placeholder start-up; replaced by the real sequence.
 #include "platform/resident.h"
 
-int vestrel_main() { return 0; }
+int vestrel_main() {
+    return 0;
+}

@@ -45,3 +45,25 @@ TEST(SimMachine, LogEscapesBytesAndEndsSynthLinesAtCarriageReturn) {
     for (char c : std::string("a\\\r\x18z")) sim::log_bytes(sim::Ev::Synth, uint8_t(c));
     EXPECT_EQ(sim::render_log(), "synth: a\\\\\\r\nsynth: \\x18z\n");
 }
+
+TEST(SimMachine, ClockPollingMakesTimeAndTheSpeakerLogsTones) {
+    sim::reset();
+    seam_sti();
+    seam_out(0x61, seam_in(0x61) | 3);
+    seam_out(0x43, 0xB6);
+    seam_out(0x42, lo(994));
+    seam_out(0x42, hi(994));
+    // Wait for three ticks by polling the clock as a tone does.
+    auto read = [] {
+        Regs r{};
+        seam_cli();
+        seam_int(0x1A, r);
+        seam_sti();
+        return uint32_t(r.cx) << 16 | r.dx;
+    };
+    uint32_t start = read();
+    while (read() - start < 3) {
+    }
+    seam_out(0x61, seam_in(0x61) & 0xFC);
+    EXPECT_EQ(sim::render_log(), "tone: 1200 3\n");
+}

@@ -20,12 +20,22 @@ void seam_int(uint8_t n, Regs& r) {
     seam_call_handler(sim::vector(n), r);
 }
 
-uint8_t seam_in(uint16_t port) { return sim::port_in(port); }
-void seam_out(uint16_t port, uint8_t value) { sim::port_out(port, value); }
+uint8_t seam_in(uint16_t port) {
+    return sim::port_in(port);
+}
+void seam_out(uint16_t port, uint8_t value) {
+    sim::port_out(port, value);
+}
 
-bool seam_irq_enabled() { return sim::irq_enabled(); }
-void seam_cli() { sim::set_irq(false); }
-void seam_sti() { sim::set_irq(true); }
+bool seam_irq_enabled() {
+    return sim::irq_enabled();
+}
+void seam_cli() {
+    sim::set_irq(false);
+}
+void seam_sti() {
+    sim::set_irq(true);
+}
 
 void seam_far_copy(FarPtr dst, FarPtr src, uint16_t n) {
     uint8_t* m = sim::mem();
@@ -46,11 +56,19 @@ FarPtr seam_far_address(const void* p) {
     return {uint16_t(off), ds};
 }
 
-void* seam_near(uint16_t off) { return &sim::mem()[sim::linear({off, sim::current_ds()})]; }
+void* seam_near(uint16_t off) {
+    return &sim::mem()[sim::linear({off, sim::current_ds()})];
+}
 
-uint16_t seam_psp() { return sim::current_ds(); } // tiny model: PSP = DS
-uint16_t seam_ds() { return sim::current_ds(); }
-uint16_t seam_es() { return sim::current_ds(); }
+uint16_t seam_psp() {
+    return sim::current_ds();
+} // tiny model: PSP = DS
+uint16_t seam_ds() {
+    return sim::current_ds();
+}
+uint16_t seam_es() {
+    return sim::current_ds();
+}
 
 // Native code has no segment of its own; handlers are numbered in a code segment
 // that holds nothing else, the same for every copy as the real program's code is.
@@ -60,7 +78,9 @@ static std::vector<HookHandler>& handlers() {
     return h;
 }
 
-FarPtr seam_dispatch_entry() { return {SIM_DISPATCH_OFF, SIM_CODE_SEG}; }
+FarPtr seam_dispatch_entry() {
+    return {SIM_DISPATCH_OFF, SIM_CODE_SEG};
+}
 
 FarPtr seam_handler_address(HookHandler h) {
     auto& hs = handlers();
@@ -87,5 +107,9 @@ uint16_t seam_heap_end() {
     return limit ? limit : 0xFF00; // the top of the segment holds the start-up stack
 }
 
-int seam_argc() { return sim::program_argc(); }
-const char* seam_argv(int i) { return sim::program_argv(i); }
+int seam_argc() {
+    return sim::program_argc();
+}
+const char* seam_argv(int i) {
+    return sim::program_argv(i);
+}

@@ -12,13 +12,15 @@ namespace sim {
 
 enum : uint32_t { MEM_SIZE = 0x110000 };
 enum : uint16_t {
-    ROM_SEG = 0xF000,    // native BIOS and DOS entries live at ROM_SEG:ROM_ENTRY + 4 * n
+    ROM_SEG = 0xF000, // native BIOS and DOS entries live at ROM_SEG:ROM_ENTRY + 4 * n
     ROM_ENTRY = 0xE000,
     RESIDENT_OFF = 0x0100 // where a copy's Resident record starts in its data segment
 };
 
 uint8_t* mem();
-inline uint32_t linear(FarPtr p) { return (uint32_t(p.seg) << 4) + p.off; }
+inline uint32_t linear(FarPtr p) {
+    return (uint32_t(p.seg) << 4) + p.off;
+}
 uint8_t peek8(uint16_t seg, uint16_t off);
 uint16_t peek16(uint16_t seg, uint16_t off);
 void poke8(uint16_t seg, uint16_t off, uint8_t v);
@@ -48,6 +50,14 @@ HookHandler handler_at(FarPtr p);
 // ---- ports -----------------------------------------------------------------
 uint8_t port_in(uint16_t port);
 void port_out(uint16_t port, uint8_t value);
+// A simulated device on an I/O port; ports without one read back what was written.
+void on_port(uint16_t port, std::function<uint8_t()> in, std::function<void(uint8_t)> out);
+
+// ---- time ------------------------------------------------------------------
+// One timer interrupt (through vector 08h), when interrupts allow.
+void tick();
+uint32_t ticks_elapsed();
+bool speaker_on();
 
 // ---- processor -------------------------------------------------------------
 bool irq_enabled();
@@ -98,10 +108,10 @@ uint16_t current_ds();
 
 // ---- machine ---------------------------------------------------------------
 struct Config {
-    std::string dir = ".";     // host folder acting as the current directory
-    uint16_t heap_limit = 0;    // 0: the whole segment; else the DS offset where the heap ends
-    int fail_write_n = 0;       // the Nth DOS write (1-based) fails with "disk full"; 0 never
-    int fail_alloc_n = 0;       // the Nth DOS memory allocation fails; 0 never
+    std::string dir = ".";   // host folder acting as the current directory
+    uint16_t heap_limit = 0; // 0: the whole segment; else the DS offset where the heap ends
+    int fail_write_n = 0;    // the Nth DOS write (1-based) fails with "disk full"; 0 never
+    int fail_alloc_n = 0;    // the Nth DOS memory allocation fails; 0 never
 };
 // A fresh machine: memory cleared, BIOS data area and vector table set up, log empty.
 void reset(const Config& cfg = Config());
@@ -110,17 +120,18 @@ Config& config();
 // Subsystem resets called by reset(); each simulated device registers its services.
 void reset_bios();
 void reset_dos();
+void reset_time();
 
 // DOS memory blocks, for the simulated DOS and for `show memory`.
 struct Block {
-    uint16_t seg = 0;   // first paragraph of the block (the MCB is not modelled)
+    uint16_t seg = 0; // first paragraph of the block (the MCB is not modelled)
     uint16_t paras = 0;
     uint16_t owner = 0; // PSP segment of the owner
 };
 const std::vector<Block>& blocks();
 // 0 when there is no room (or an injected allocation failure).
 uint16_t dos_alloc(uint16_t paras, uint16_t owner);
-int dos_free(uint16_t seg);           // 0 or the DOS error code
+int dos_free(uint16_t seg); // 0 or the DOS error code
 int dos_resize(uint16_t seg, uint16_t paras);
 
 } // namespace sim

@@ -24,7 +24,9 @@ void set_carry(Regs& r, uint16_t error) {
 
 } // namespace
 
-const std::vector<Block>& blocks() { return g_blocks; }
+const std::vector<Block>& blocks() {
+    return g_blocks;
+}
 
 uint16_t dos_alloc(uint16_t paras, uint16_t owner) {
     ++g_alloc_count;
@@ -62,7 +64,9 @@ int dos_resize(uint16_t seg, uint16_t paras) {
     return 9;
 }
 
-uint8_t& indos_flag() { return mem()[linear({INDOS_OFF, DOS_DATA_SEG})]; }
+uint8_t& indos_flag() {
+    return mem()[linear({INDOS_OFF, DOS_DATA_SEG})];
+}
 
 // File services are added by dos_files (sim_dos_files.cpp); 0 when not handled.
 bool dos_file_service(Regs& r);
@@ -99,8 +103,10 @@ static void int21(Regs& r) {
     }
     case 0x48: {
         uint16_t seg = dos_alloc(r.bx, current_ds());
-        if (!seg) set_carry(r, 8);
-        else r.ax = seg;
+        if (!seg)
+            set_carry(r, 8);
+        else
+            r.ax = seg;
         return;
     }
     case 0x49:

@@ -35,17 +35,25 @@ bool g_exit_resident = false;
 
 } // namespace
 
-uint8_t* mem() { return g_mem; }
-uint8_t peek8(uint16_t seg, uint16_t off) { return g_mem[linear({off, seg})]; }
+uint8_t* mem() {
+    return g_mem;
+}
+uint8_t peek8(uint16_t seg, uint16_t off) {
+    return g_mem[linear({off, seg})];
+}
 uint16_t peek16(uint16_t seg, uint16_t off) {
     return uint16_t(peek8(seg, off) | (peek8(seg, uint16_t(off + 1)) << 8));
 }
-void poke8(uint16_t seg, uint16_t off, uint8_t v) { g_mem[linear({off, seg})] = v; }
+void poke8(uint16_t seg, uint16_t off, uint8_t v) {
+    g_mem[linear({off, seg})] = v;
+}
 void poke16(uint16_t seg, uint16_t off, uint16_t v) {
     poke8(seg, off, lo(v));
     poke8(seg, uint16_t(off + 1), hi(v));
 }
-FarPtr vector(uint8_t n) { return {peek16(0, uint16_t(n * 4)), peek16(0, uint16_t(n * 4 + 2))}; }
+FarPtr vector(uint8_t n) {
+    return {peek16(0, uint16_t(n * 4)), peek16(0, uint16_t(n * 4 + 2))};
+}
 void set_vector_raw(uint8_t n, FarPtr p) {
     poke16(0, uint16_t(n * 4), p.off);
     poke16(0, uint16_t(n * 4 + 2), p.seg);
@@ -55,14 +63,20 @@ void place_code(FarPtr at, NativeCode code) {
     g_mem[linear(at)] = 0xCF; // whatever looks at the bytes sees an interrupt return
     g_code[linear(at)] = std::move(code);
 }
-FarPtr rom_entry(uint8_t n) { return {uint16_t(ROM_ENTRY + 4 * n), ROM_SEG}; }
+FarPtr rom_entry(uint8_t n) {
+    return {uint16_t(ROM_ENTRY + 4 * n), ROM_SEG};
+}
 void set_rom_service(uint8_t n, NativeCode code) {
     place_code(rom_entry(n), std::move(code));
     set_vector_raw(n, rom_entry(n));
 }
-void set_block_dispatcher(BlockDispatcher d) { g_dispatcher = d; }
+void set_block_dispatcher(BlockDispatcher d) {
+    g_dispatcher = d;
+}
 
-bool irq_enabled() { return g_if; }
+bool irq_enabled() {
+    return g_if;
+}
 void set_irq(bool on) {
     g_if = on;
     if (on) deliver_pending_irqs();
@@ -103,9 +117,15 @@ void run_target(FarPtr target, Regs& r) {
     }
 }
 
-const std::vector<Event>& events() { return g_events; }
-void clear_events() { g_events.clear(); }
-void log_event(const Event& e) { g_events.push_back(e); }
+const std::vector<Event>& events() {
+    return g_events;
+}
+void clear_events() {
+    g_events.clear();
+}
+void log_event(const Event& e) {
+    g_events.push_back(e);
+}
 void log_bytes(Ev kind, uint8_t byte, int port) {
     if (!g_events.empty()) {
         Event& last = g_events.back();
@@ -123,10 +143,14 @@ void log_bytes(Ev kind, uint8_t byte, int port) {
 std::string escape(const std::string& bytes) {
     std::string out;
     for (unsigned char c : bytes) {
-        if (c == '\\') out += "\\\\";
-        else if (c == 13) out += "\\r";
-        else if (c == 10) out += "\\n";
-        else if (c >= 32 && c <= 126) out += char(c);
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == 13)
+            out += "\\r";
+        else if (c == 10)
+            out += "\\n";
+        else if (c >= 32 && c <= 126)
+            out += char(c);
         else {
             char buf[8];
             std::snprintf(buf, sizeof buf, "\\x%02X", c);
@@ -149,7 +173,8 @@ std::string render_log() {
             out += buf;
             break;
         case Ev::Exit:
-            if (e.a < 0) out += "exit: resident\n";
+            if (e.a < 0)
+                out += "exit: resident\n";
             else {
                 std::snprintf(buf, sizeof buf, "exit: %d\n", e.a);
                 out += buf;
@@ -166,11 +191,19 @@ static std::string joined(Ev kind) {
         if (e.kind == kind) s += e.bytes;
     return s;
 }
-std::string synth_bytes() { return joined(Ev::Synth); }
-std::string console_text() { return joined(Ev::Console); }
+std::string synth_bytes() {
+    return joined(Ev::Synth);
+}
+std::string console_text() {
+    return joined(Ev::Console);
+}
 
-const std::vector<Copy>& copies() { return g_copies; }
-uint16_t current_ds() { return g_cur_ds; }
+const std::vector<Copy>& copies() {
+    return g_copies;
+}
+uint16_t current_ds() {
+    return g_cur_ds;
+}
 void enter_copy(uint16_t ds) {
     g_cur_ds = ds;
     g_resident_current = reinterpret_cast<Resident*>(&g_mem[linear({RESIDENT_OFF, ds})]);
@@ -179,8 +212,12 @@ void enter_copy(uint16_t ds) {
 namespace {
 std::vector<std::string> g_args;
 }
-int program_argc() { return int(g_args.size()); }
-const char* program_argv(int i) { return g_args[size_t(i)].c_str(); }
+int program_argc() {
+    return int(g_args.size());
+}
+const char* program_argv(int i) {
+    return g_args[size_t(i)].c_str();
+}
 
 int start_program(const std::vector<std::string>& args) {
     // A .COM program gets an environment block and the largest free block.
@@ -221,8 +258,10 @@ int start_program(const std::vector<std::string>& args) {
     g_copies[index].resident = g_exit_resident;
     g_copies[index].exit_code = g_exit_code;
     log_event({Ev::Exit, "", g_exit_resident ? -1 : g_exit_code});
-    if (saved_res) enter_copy(saved_ds);
-    else g_resident_current = saved_res;
+    if (saved_res)
+        enter_copy(saved_ds);
+    else
+        g_resident_current = saved_res;
     return g_exit_resident ? -1 : g_exit_code;
 }
 
@@ -236,7 +275,9 @@ void end_program(int code, bool resident) {
     std::longjmp(*g_exit_jump, 1);
 }
 
-Config& config() { return g_config; }
+Config& config() {
+    return g_config;
+}
 
 void reset(const Config& cfg) {
     g_config = cfg;
@@ -255,8 +296,8 @@ void reset(const Config& cfg) {
         set_vector_raw(uint8_t(n), p);
     }
     reset_bios();
+    reset_time();
     reset_dos();
 }
 
 } // namespace sim
-

@@ -2,4 +2,6 @@
 // data segment; the simulator points this at the copy whose code is running.
 #pragma once
 extern Resident* g_resident_current;
-inline Resident& vr() { return *g_resident_current; }
+inline Resident& vr() {
+    return *g_resident_current;
+}

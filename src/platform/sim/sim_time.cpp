@@ -1,0 +1,114 @@
+// Simulated time and the speaker. Time passes only through timer interrupts: when
+// code waits for a key (the keyboard model) or polls the clock. Polling counts: every
+// second clock read since the last tick makes the next tick due, so a wait for n
+// ticks sees exactly n timer interrupts, deterministically.
+#include "platform/sim/sim.h"
+
+namespace sim {
+extern uint32_t g_ticks_total;
+namespace {
+
+int g_reads_since_tick = 0;
+uint8_t g_pit_mode = 0;
+uint8_t g_pit_latch_low = 0;
+bool g_pit_low_next = true;
+uint16_t g_divisor = 0;
+uint8_t g_port61 = 0;
+bool g_sounding = false;
+uint32_t g_tone_start = 0;
+uint16_t g_tone_divisor = 0;
+
+uint32_t bios_ticks() {
+    return uint32_t(peek16(0x40, 0x6C)) | (uint32_t(peek16(0x40, 0x6E)) << 16);
+}
+
+void int08(Regs&) {
+    uint32_t t = bios_ticks() + 1;
+    if (t >= 0x1800B0) { // 24 hours
+        t = 0;
+        poke8(0x40, 0x70, 1);
+    }
+    poke16(0x40, 0x6C, uint16_t(t));
+    poke16(0x40, 0x6E, uint16_t(t >> 16));
+    ++g_ticks_total;
+    g_reads_since_tick = 0;
+    Regs user{};
+    seam_int(0x1C, user);
+}
+
+void int1a(Regs& r) {
+    if (hi(r.ax) == 0x00) {
+        uint32_t t = bios_ticks();
+        r.cx = uint16_t(t >> 16);
+        r.dx = uint16_t(t);
+        r.ax = word(hi(r.ax), peek8(0x40, 0x70));
+        poke8(0x40, 0x70, 0);
+        if (++g_reads_since_tick >= 2) raise_irq(0x08);
+    }
+}
+
+void speaker_update() {
+    bool on = (g_port61 & 3) == 3;
+    if (on && !g_sounding) {
+        g_sounding = true;
+        g_tone_start = g_ticks_total;
+        g_tone_divisor = g_divisor;
+    } else if (!on && g_sounding) {
+        g_sounding = false;
+        int hz = g_tone_divisor ? int(1193180u / g_tone_divisor) : 0;
+        log_event({Ev::Tone, "", hz, int(g_ticks_total - g_tone_start)});
+    } else if (on) {
+        g_tone_divisor = g_divisor; // reprogrammed while the gate is open
+    }
+}
+
+} // namespace
+
+uint32_t g_ticks_total = 0;
+
+void tick() {
+    raise_irq(0x08);
+}
+uint32_t ticks_elapsed() {
+    return g_ticks_total;
+}
+bool speaker_on() {
+    return g_sounding;
+}
+
+void reset_time() {
+    g_reads_since_tick = 0;
+    g_pit_mode = 0;
+    g_pit_low_next = true;
+    g_divisor = 0;
+    g_port61 = 0;
+    g_sounding = false;
+    g_ticks_total = 0;
+    set_rom_service(0x08, int08);
+    set_rom_service(0x1A, int1a);
+    on_port(
+        0x43, [] { return uint8_t(0xFF); },
+        [](uint8_t v) {
+            g_pit_mode = v;
+            g_pit_low_next = true;
+        });
+    on_port(
+        0x42, [] { return uint8_t(0); },
+        [](uint8_t v) {
+            if (g_pit_low_next)
+                g_pit_latch_low = v;
+            else {
+                g_divisor = word(v, g_pit_latch_low);
+                speaker_update();
+            }
+            g_pit_low_next = !g_pit_low_next;
+        });
+    on_port(
+        0x61, [] { return g_port61; },
+        [](uint8_t v) {
+            g_port61 = v;
+            speaker_update();
+        });
+}
+
+} // namespace sim
