@@ -297,6 +297,7 @@ void reset(const Config& cfg) {
     }
     reset_bios();
     reset_time();
+    reset_video();
     reset_dos();
 }
 
