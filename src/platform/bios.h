@@ -26,9 +26,16 @@ int kbd_stuff_key(int front, uint8_t ascii, uint8_t scan); // 0 stored, 1 full
 // 1 if interrupts were enabled before, else 0.
 int interrupts_off();
 int interrupts_on();
+// Re-enables interrupts only when `was` (a result of interrupts_off) says they were on.
+void interrupts_restore(int was);
 
 void far_copy(FarPtr dst, FarPtr src, uint16_t n);
 FarPtr far_address(const void* p);
+// One byte or word at any real-mode address (the BIOS data area, another copy's data).
+uint8_t far_peek8(FarPtr p);
+uint16_t far_peek16(FarPtr p);
+void far_poke8(FarPtr p, uint8_t v);
+void far_poke16(FarPtr p, uint16_t v);
 
 enum : uint16_t {
     BDA_SEG = 0x0040,

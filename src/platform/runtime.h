@@ -6,10 +6,15 @@
 void console_write(const char* text);
 void console_write_n(const char* text, uint16_t n);
 
-// From the program's data segment; null when there is no room. Never freed.
+// From the program's data segment (word aligned); null when there is no room.
 void* heap_alloc(uint16_t size);
+// A start-up step that needs resident room only for a while takes the mark first and
+// gives back everything allocated after it.
+uint16_t heap_mark();
+void heap_release(uint16_t mark);
 
-// Reads a DOS text file line by line, CR-LF arriving as LF.
+// Reads a DOS text file line by line, CR-LF arriving as LF. DOS reads into buf by
+// address, so a TextFile must be resident data (the Resident record or the heap).
 struct TextFile {
     int handle;
     uint16_t pos, len;

@@ -68,12 +68,12 @@ void raise_irq(uint8_t n);
 void deliver_pending_irqs();
 
 // ---- event log -------------------------------------------------------------
-enum class Ev { Console, Synth, Tone, Exit, Note };
+enum class Ev { Console, Synth, Tone, Exit, Note, Serial };
 struct Event {
     Ev kind;
     std::string bytes; // Console, Synth, Note
-    int a = 0;         // Tone: Hz; Exit: code (-1 resident)
-    int b = 0;         // Tone: ticks; Synth: port
+    int a = 0;         // Tone: Hz; Exit: code (-1 resident); Serial: port
+    int b = 0;         // Tone: ticks; Synth: port; Serial: the line settings byte (AL)
 };
 const std::vector<Event>& events();
 void clear_events();
@@ -85,6 +85,68 @@ std::string render_log();
 std::string synth_bytes();
 std::string console_text();
 std::string escape(const std::string& bytes);
+
+// ---- serial ports ----------------------------------------------------------
+// Every INT 14h AH 00h (port initialisation) since the last reset, in order; each is
+// also logged as an Ev::Serial event ("serial: init PORT HH").
+struct SerialInit {
+    int port;
+    uint8_t settings;
+};
+const std::vector<SerialInit>& serial_inits();
+
+// ---- keyboard --------------------------------------------------------------
+// A key as the BIOS reports it through INT 16h AH 00h, the shift-flag bits (0-3) held
+// while it is pressed, and whether it is a grey cursor/editing key (stored with
+// ASCII E0h, reported so by the enhanced functions 10h/11h only).
+struct Key {
+    uint8_t ascii = 0;
+    uint8_t scan = 0;
+    uint8_t shifts = 0;
+    bool grey = false;
+};
+enum : uint8_t {
+    SCAN_CAPS_LOCK = 0x3A,
+    SCAN_NUM_LOCK = 0x45,
+    SCAN_SCROLL_LOCK = 0x46,
+    SCAN_INSERT = 0x52,
+};
+// Names for scripted keys: single printable characters, space, enter, esc, backspace,
+// tab, del, ins, up, down, left, right, home, end, pgup, pgdn, f1..f10, ctrl+X and
+// alt+X (letters and digits), ctrl+left, ctrl+right, capslock, numlock, scrolllock.
+// False for an unknown name. A Ctrl+digit that the BIOS gives no code (all but 2 and
+// 6) is a key with ASCII and scan 0: its interrupt happens, nothing is stored.
+bool key_by_name(const std::string& name, Key* out);
+// Presses a key now: the keyboard controller latches it (port 60h reads its scan
+// code) and raises the keyboard interrupt 09h, which reaches the BIOS handler through
+// the vector table (and through any hook of it). The BIOS handler toggles the lock
+// flags for the lock keys (Insert is also stored), stores other keys at the buffer's
+// tail and drops a key when the buffer is full.
+void press_key(const Key& k);
+void press_key(uint8_t ascii, uint8_t scan, uint8_t shifts = 0, bool grey = false);
+
+// Scripted input, run when a program waits for a key (INT 16h 00h/10h with an empty
+// buffer) or when a driver asks for it. Each key press comes after KEY_GAP_TICKS timer
+// ticks, so time passes while a program waits.
+enum : int { KEY_GAP_TICKS = 2 };
+void queue_key(const Key& k);
+void queue_key(uint8_t ascii, uint8_t scan, uint8_t shifts = 0, bool grey = false);
+void queue_ticks(int n);
+size_t input_left();
+// Runs the next scripted event with interrupts enabled; false when none is left.
+bool run_next_input();
+// Called when a keyboard wait finds no scripted input left; it must not return
+// (run_until_input_end's handler leaves by longjmp). Without one the sim aborts.
+void set_input_end_handler(std::function<void()> h);
+const std::function<void()>& input_end_handler();
+// Runs body; returns true when a keyboard wait inside it ran out of scripted input,
+// false when body returned. Running out abandons body's frames with longjmp: keep no
+// C++ objects with destructors alive on them (the frames between body and the wait).
+// The interrupt flag, the running copy and the program's exit path are put back as
+// they were when body was entered.
+bool run_until_input_end(const std::function<void()>& body);
+// What a keyboard wait calls when the script is used up (the end-of-input handler).
+[[noreturn]] void input_ran_out();
 
 // The program's arguments while its start-up runs.
 int program_argc();
@@ -99,6 +161,10 @@ struct Copy {
 // Starts one copy of the program with these arguments and runs its start-up until it
 // exits or stays resident. Returns the exit code, or -1 when it went resident.
 int start_program(const std::vector<std::string>& args);
+// Loads a copy (environment and program block, Resident record constructed) and makes
+// it the running one without starting it, for tests of single operations. Its PSP
+// segment, or 0 when memory is short.
+uint16_t load_program(const std::vector<std::string>& args = {});
 const std::vector<Copy>& copies();
 // Makes the copy whose data segment is ds the running one (its Resident record).
 void enter_copy(uint16_t ds);
@@ -110,8 +176,14 @@ uint16_t current_ds();
 struct Config {
     std::string dir = ".";   // host folder acting as the current directory
     uint16_t heap_limit = 0; // 0: the whole segment; else the DS offset where the heap ends
-    int fail_write_n = 0;    // the Nth DOS write (1-based) fails with "disk full"; 0 never
-    int fail_alloc_n = 0;    // the Nth DOS memory allocation fails; 0 never
+    // The Nth DOS write to a file (1-based; console writes do not count) fails with
+    // carry set and AX 5 (access denied); 0 never.
+    int fail_write_n = 0;
+    // Room left on the simulated disk: a write that would grow the files beyond it
+    // delivers only what fits (AX = bytes written, carry clear, as DOS does when the
+    // disk is full). Negative: unlimited.
+    long long disk_free_bytes = -1;
+    int fail_alloc_n = 0; // the Nth DOS memory allocation fails; 0 never
 };
 // A fresh machine: memory cleared, BIOS data area and vector table set up, log empty.
 void reset(const Config& cfg = Config());
@@ -121,6 +193,8 @@ Config& config();
 void reset_bios();
 void reset_dos();
 void reset_time();
+void reset_keyboard();
+void reset_dos_files();
 void reset_video();
 
 // ---- video -----------------------------------------------------------------

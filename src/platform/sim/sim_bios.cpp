@@ -11,7 +11,12 @@ struct PortDevice {
     std::function<void(uint8_t)> out;
 };
 std::map<uint16_t, PortDevice> g_devices;
+std::vector<SerialInit> g_serial_inits;
 } // namespace
+
+const std::vector<SerialInit>& serial_inits() {
+    return g_serial_inits;
+}
 
 void on_port(uint16_t port, std::function<uint8_t()> in, std::function<void(uint8_t)> out) {
     g_devices[port] = {std::move(in), std::move(out)};
@@ -34,6 +39,8 @@ static void int14(Regs& r) {
         log_bytes(Ev::Synth, lo(r.ax), r.dx);
         r.ax = word(0x60, lo(r.ax)); // transmitter empty, sent
     } else if (ah == 0x00) {
+        g_serial_inits.push_back({int(r.dx), lo(r.ax)});
+        log_event({Ev::Serial, "", int(r.dx), lo(r.ax)});
         r.ax = 0x6000;
     }
 }
@@ -48,6 +55,7 @@ static void int17(Regs& r) {
 void reset_bios() {
     for (auto& p : g_ports) p = 0;
     g_devices.clear();
+    g_serial_inits.clear();
     set_rom_service(0x14, int14);
     set_rom_service(0x17, int17);
 }

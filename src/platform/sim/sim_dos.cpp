@@ -124,6 +124,7 @@ static void int21(Regs& r) {
 void reset_dos() {
     g_blocks.clear();
     g_alloc_count = 0;
+    reset_dos_files();
     set_rom_service(0x21, int21);
 }
 

@@ -168,6 +168,10 @@ std::string render_log() {
         case Ev::Console: out += "console: " + escape(e.bytes) + "\n"; break;
         case Ev::Synth: out += "synth: " + escape(e.bytes) + "\n"; break;
         case Ev::Note: out += e.bytes + "\n"; break;
+        case Ev::Serial:
+            std::snprintf(buf, sizeof buf, "serial: init %d %02X\n", e.a, unsigned(e.b));
+            out += buf;
+            break;
         case Ev::Tone:
             std::snprintf(buf, sizeof buf, "tone: %d %d\n", e.a, e.b);
             out += buf;
@@ -219,13 +223,15 @@ const char* program_argv(int i) {
     return g_args[size_t(i)].c_str();
 }
 
-int start_program(const std::vector<std::string>& args) {
+uint16_t load_program(const std::vector<std::string>& args) {
     // A .COM program gets an environment block and the largest free block.
     uint16_t env = dos_alloc(0x10, 0);
     uint16_t psp = dos_alloc(0x1000, 0);
     if (!env || !psp) {
+        if (env) dos_free(env);
+        if (psp) dos_free(psp);
         log_event({Ev::Note, "note: no memory to load the program"});
-        return 8;
+        return 0;
     }
     for (auto& b : const_cast<std::vector<Block>&>(blocks()))
         if (b.seg == env || b.seg == psp) b.owner = psp;
@@ -234,15 +240,15 @@ int start_program(const std::vector<std::string>& args) {
     poke16(psp, 0x02, uint16_t(psp + 0x1000)); // memory top
     poke16(psp, 0x2C, env);
     g_copies.push_back({psp, false, 0});
-    size_t index = g_copies.size() - 1;
-
-    uint16_t saved_ds = g_cur_ds;
-    Resident* saved_res = g_resident_current;
     enter_copy(psp);
     new (g_resident_current) Resident();
     g_resident_current->platform.heap_break = seam_heap_start();
     g_args = args;
+    return psp;
+}
 
+// Runs the running copy's start-up until it returns, exits or stays resident.
+static void run_main(uint16_t psp) {
     std::jmp_buf here;
     std::jmp_buf* outer = g_exit_jump;
     g_exit_jump = &here;
@@ -255,6 +261,15 @@ int start_program(const std::vector<std::string>& args) {
             if (b.owner == psp) dos_free(b.seg);
     }
     g_exit_jump = outer;
+}
+
+int start_program(const std::vector<std::string>& args) {
+    uint16_t saved_ds = g_cur_ds;
+    Resident* saved_res = g_resident_current;
+    uint16_t psp = load_program(args);
+    if (!psp) return 8;
+    size_t index = g_copies.size() - 1;
+    run_main(psp);
     g_copies[index].resident = g_exit_resident;
     g_copies[index].exit_code = g_exit_code;
     log_event({Ev::Exit, "", g_exit_resident ? -1 : g_exit_code});
@@ -279,6 +294,32 @@ Config& config() {
     return g_config;
 }
 
+bool run_until_input_end(const std::function<void()>& body) {
+    std::jmp_buf here;
+    std::function<void()> outer_handler = input_end_handler();
+    std::jmp_buf* outer_exit = g_exit_jump;
+    bool was_if = g_if;
+    bool was_delivering = g_delivering;
+    uint16_t was_ds = g_cur_ds;
+    Resident* was_res = g_resident_current;
+    // This frame stays alive; only the frames between body and the wait are abandoned.
+    set_input_end_handler([&here] { std::longjmp(here, 1); });
+    bool ran_out = false;
+    if (setjmp(here) == 0)
+        body();
+    else
+        ran_out = true;
+    set_input_end_handler(outer_handler);
+    if (ran_out) {
+        g_exit_jump = outer_exit;
+        g_delivering = was_delivering;
+        g_cur_ds = was_ds;
+        g_resident_current = was_res;
+        g_if = was_if;
+    }
+    return ran_out;
+}
+
 void reset(const Config& cfg) {
     g_config = cfg;
     std::memset(g_mem, 0, sizeof g_mem);
@@ -296,6 +337,7 @@ void reset(const Config& cfg) {
         set_vector_raw(uint8_t(n), p);
     }
     reset_bios();
+    reset_keyboard();
     reset_time();
     reset_video();
     reset_dos();

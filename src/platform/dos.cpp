@@ -1,0 +1,153 @@
+// DOS services (interrupt 21h) on the seam.
+#include "platform/dos.h"
+
+#include "platform/bios.h"
+#include "platform/resident.h"
+
+// Loads the eight registers, clears the direction flag and issues 21h through the
+// vector table; everything but DS comes back.
+int dos_call(DosRegs& r) {
+    Regs x{};
+    x.ax = r.ax;
+    x.bx = r.bx;
+    x.cx = r.cx;
+    x.dx = r.dx;
+    x.si = r.si;
+    x.di = r.di;
+    x.ds = r.ds;
+    x.es = r.es;
+    x.flags = 0; // direction flag clear
+    seam_int(0x21, x);
+    r.ax = x.ax;
+    r.bx = x.bx;
+    r.cx = x.cx;
+    r.dx = x.dx;
+    r.si = x.si;
+    r.di = x.di;
+    r.es = x.es;
+    return (x.flags & FLAG_CF) ? r.ax : 0;
+}
+
+static DosRegs dos_regs(uint16_t ax) {
+    DosRegs r{};
+    r.ax = ax;
+    r.ds = r.es = seam_ds();
+    return r;
+}
+
+int get_vector(int n, FarPtr* out) {
+    if (n < 0 || n > 255) return 1;
+    DosRegs r = dos_regs(uint16_t(0x3500 | n));
+    dos_call(r);
+    *out = {r.bx, r.es};
+    return 0;
+}
+
+int set_vector(int n, FarPtr p) {
+    if (n < 0 || n > 255) return 1;
+    DosRegs r = dos_regs(uint16_t(0x2500 | n));
+    r.ds = p.seg;
+    r.dx = p.off;
+    dos_call(r);
+    return 0;
+}
+
+FarPtr dos_indos_address() {
+    DosRegs r = dos_regs(0x3400);
+    dos_call(r);
+    return {r.bx, r.es};
+}
+
+// DOS reads a name by address, so it must be resident: the caller's text is copied
+// into the scratch area (unless it already is there). Too long a name is no valid path.
+static int name_to_scratch(const char* name) {
+    char* s = vr().platform.io_scratch;
+    if (name == s) return 0;
+    for (uint16_t i = 0; i < IO_SCRATCH_SIZE; ++i) {
+        s[i] = name[i];
+        if (name[i] == 0) return 0;
+    }
+    s[0] = 0;
+    return 3; // path not found
+}
+
+static int open_like(uint16_t ax, uint16_t cx, const char* name, int* handle) {
+    *handle = -1;
+    if (int e = name_to_scratch(name)) return e;
+    DosRegs r = dos_regs(ax);
+    r.cx = cx;
+    r.dx = far_address(vr().platform.io_scratch).off;
+    int e = dos_call(r);
+    if (e == 0) *handle = r.ax;
+    return e;
+}
+
+int dos_create(const char* name, int* handle) {
+    return open_like(0x3C00, 0, name, handle);
+}
+
+int dos_open(const char* name, int mode, int* handle) {
+    return open_like(uint16_t(0x3D00 | (mode & 0xFF)), 0, name, handle);
+}
+
+static int transfer(uint16_t ax, int handle, const void* buf, uint16_t count, uint16_t* count_out) {
+    DosRegs r = dos_regs(ax);
+    FarPtr b = far_address(buf);
+    r.bx = uint16_t(handle);
+    r.cx = count;
+    r.dx = b.off;
+    r.ds = b.seg;
+    int e = dos_call(r);
+    if (count_out) *count_out = r.ax;
+    return e;
+}
+
+int dos_read(int handle, void* buf, uint16_t count, uint16_t* count_out) {
+    return transfer(0x3F00, handle, buf, count, count_out);
+}
+
+int dos_write(int handle, const void* buf, uint16_t count, uint16_t* count_out) {
+    return transfer(0x4000, handle, buf, count, count_out);
+}
+
+int dos_close(int handle) {
+    DosRegs r = dos_regs(0x3E00);
+    r.bx = uint16_t(handle);
+    return dos_call(r);
+}
+
+int dos_free_block(uint16_t seg) {
+    DosRegs r = dos_regs(0x4900);
+    r.es = seg;
+    return dos_call(r);
+}
+
+// The environment goes first; the program block only when that worked, so a failure
+// leaves the copy whole.
+int free_program_memory(uint16_t psp) {
+    uint16_t env = far_peek16({0x002C, psp});
+    if (int e = dos_free_block(env)) return e;
+    return dos_free_block(psp);
+}
+
+// Everything from the PSP up to the paragraph past the heap in use stays resident.
+uint16_t resident_paragraphs() {
+    uint16_t brk = vr().platform.heap_break;
+    uint32_t top;
+    if (brk)
+        top = uint32_t(seam_ds()) + (uint32_t(brk) + 15) / 16;
+    else
+        top = far_peek16({0x0002, seam_psp()});
+    return uint16_t(top - seam_psp());
+}
+
+void go_resident(int code) {
+    DosRegs r = dos_regs(uint16_t(0x3100 | (code & 0xFF)));
+    r.dx = resident_paragraphs();
+    dos_call(r);
+}
+
+void dos_exit(int code) {
+    DosRegs r = dos_regs(uint16_t(0x4C00 | (code & 0xFF)));
+    for (;;) dos_call(r); // DOS does not come back from 4Ch
+}

@@ -1,0 +1,91 @@
+// Console output, the start-up heap and text-file reading, on the DOS services.
+#include "platform/runtime.h"
+
+#include "platform/dos.h"
+#include "platform/resident.h"
+
+void console_write(const char* text) {
+    uint16_t n = 0;
+    while (text[n]) ++n;
+    console_write_n(text, n);
+}
+
+// DOS writes from a resident buffer, so the text goes through the scratch area in
+// pieces; a refused or empty write ends the output rather than looping.
+void console_write_n(const char* text, uint16_t n) {
+    char* s = vr().platform.io_scratch;
+    while (n) {
+        uint16_t k = n < IO_SCRATCH_SIZE ? n : uint16_t(IO_SCRATCH_SIZE);
+        for (uint16_t i = 0; i < k; ++i) s[i] = text[i];
+        uint16_t done = 0;
+        if (dos_write(1, s, k, &done) || done == 0) return;
+        if (done > k) done = k;
+        text += done;
+        n = uint16_t(n - done);
+    }
+}
+
+static uint16_t heap_break() {
+    uint16_t b = vr().platform.heap_break;
+    return b ? b : seam_heap_start();
+}
+
+void* heap_alloc(uint16_t size) {
+    uint32_t at = (uint32_t(heap_break()) + 1) & ~1u;
+    if (at + size > seam_heap_end()) return nullptr;
+    vr().platform.heap_break = uint16_t(at + size);
+    return seam_near(uint16_t(at));
+}
+
+uint16_t heap_mark() {
+    return heap_break();
+}
+
+void heap_release(uint16_t mark) {
+    if (mark >= seam_heap_start() && mark < heap_break()) vr().platform.heap_break = mark;
+}
+
+int text_open(TextFile* f, const char* name) {
+    f->pos = f->len = 0;
+    f->eof = false;
+    return dos_open(name, 0, &f->handle);
+}
+
+// The next byte of the file without taking it; -1 at the end or on a read error.
+static int text_peek(TextFile* f) {
+    if (f->pos == f->len) {
+        if (f->eof) return -1;
+        uint16_t got = 0;
+        if (dos_read(f->handle, f->buf, sizeof f->buf, &got) || got == 0) {
+            f->eof = true;
+            return -1;
+        }
+        f->pos = 0;
+        f->len = got > sizeof f->buf ? uint16_t(sizeof f->buf) : got;
+    }
+    return static_cast<unsigned char>(f->buf[f->pos]);
+}
+
+// A carriage return counts as part of a line end only when a line feed follows it;
+// a lone one is an ordinary character, as DOS text mode keeps it.
+int text_read_line(TextFile* f, char* out, int max) {
+    int n = 0;
+    while (n < max) {
+        int c = text_peek(f);
+        if (c < 0) break;
+        ++f->pos;
+        if (c == '\r' && text_peek(f) == '\n') {
+            ++f->pos;
+            c = '\n';
+        }
+        out[n++] = char(c);
+        if (c == '\n') break;
+    }
+    out[n] = 0;
+    return n;
+}
+
+void text_close(TextFile* f) {
+    if (f->handle >= 0) dos_close(f->handle);
+    f->handle = -1;
+}

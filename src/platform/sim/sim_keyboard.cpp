@@ -1,0 +1,315 @@
+// The simulated keyboard: the controller latch on port 60h, the BIOS keyboard
+// interrupt 09h storing keys in the BIOS data area buffer, the BIOS keyboard services
+// 16h, scripted input and the names of scripted keys.
+#include "platform/sim/sim.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+
+namespace sim {
+namespace {
+
+enum : uint16_t {
+    SHIFT_FLAGS = 0x0017,
+    SHIFT_FLAGS2 = 0x0018,
+    HEAD = 0x001A,
+    TAIL = 0x001C,
+    FIRST = 0x001E,
+    END = 0x003E,
+    BUF_START = 0x0080,
+    BUF_END = 0x0082,
+};
+
+std::deque<Key> g_latched; // keys the controller holds for the next interrupt
+struct Input {
+    bool is_key;
+    Key key;
+    int ticks;
+};
+std::deque<Input> g_input;
+std::function<void()> g_input_end;
+
+uint16_t next_slot(uint16_t off) {
+    off = uint16_t(off + 2);
+    return off >= END ? uint16_t(FIRST) : off;
+}
+
+bool buffer_empty() {
+    return peek16(0x40, HEAD) == peek16(0x40, TAIL);
+}
+
+// Stores a key at the tail as the BIOS does; a full buffer drops it.
+bool buffer_store(uint16_t key) {
+    uint16_t tail = peek16(0x40, TAIL);
+    uint16_t nt = next_slot(tail);
+    if (nt == peek16(0x40, HEAD)) return false;
+    poke16(0x40, tail, key);
+    poke16(0x40, TAIL, nt);
+    return true;
+}
+
+uint16_t buffer_front() {
+    return peek16(0x40, peek16(0x40, HEAD));
+}
+
+void buffer_drop_front() {
+    poke16(0x40, HEAD, next_slot(peek16(0x40, HEAD)));
+}
+
+// The BIOS keyboard interrupt: takes the latched key, acts on the lock keys, stores
+// the others. The shift keys are held only while their key is handled.
+void int09(Regs&) {
+    (void)port_in(0x60);
+    if (g_latched.empty()) return;
+    Key k = g_latched.front();
+    g_latched.pop_front();
+    uint8_t locks = uint8_t(peek8(0x40, SHIFT_FLAGS) & 0xF0);
+    poke8(0x40, SHIFT_FLAGS, uint8_t(locks | (k.shifts & 0x0F)));
+    bool lock_only = false;
+    if (k.ascii == 0) {
+        switch (k.scan) {
+        case SCAN_CAPS_LOCK: locks ^= 0x40, lock_only = true; break;
+        case SCAN_NUM_LOCK: locks ^= 0x20, lock_only = true; break;
+        case SCAN_SCROLL_LOCK: locks ^= 0x10, lock_only = true; break;
+        case SCAN_INSERT: locks ^= 0x80; break; // and the key is stored
+        default: break;
+        }
+    }
+    if (!lock_only && (k.ascii || k.scan)) buffer_store(word(k.scan, k.grey ? 0xE0 : k.ascii));
+    poke8(0x40, SHIFT_FLAGS, locks);
+}
+
+// Grey keys are stored with E0h; the original functions report them as the keypad
+// keys (AL 00h) as a real BIOS does.
+uint16_t report(uint16_t key, bool enhanced) {
+    if (!enhanced && lo(key) == 0xE0 && hi(key) != 0) return word(hi(key), 0);
+    return key;
+}
+
+// A wait enables interrupts, as the BIOS does, so that the next scripted key (and
+// the ticks before it) can arrive.
+void wait_for_key() {
+    while (buffer_empty()) {
+        set_irq(true);
+        if (!run_next_input()) input_ran_out();
+        set_irq(false);
+    }
+}
+
+void int16(Regs& r) {
+    uint8_t ah = hi(r.ax);
+    bool enhanced = ah >= 0x10;
+    switch (ah) {
+    case 0x00:
+    case 0x10:
+        wait_for_key();
+        r.ax = report(buffer_front(), enhanced);
+        buffer_drop_front();
+        return;
+    case 0x01:
+    case 0x11:
+        if (buffer_empty()) {
+            r.flags |= FLAG_ZF;
+        } else {
+            r.flags &= uint16_t(~FLAG_ZF);
+            r.ax = report(buffer_front(), enhanced);
+        }
+        return;
+    case 0x02: r.ax = word(hi(r.ax), peek8(0x40, SHIFT_FLAGS)); return;
+    case 0x12: r.ax = word(peek8(0x40, SHIFT_FLAGS2), peek8(0x40, SHIFT_FLAGS)); return;
+    case 0x05: r.ax = word(hi(r.ax), buffer_store(r.cx) ? 0 : 1); return;
+    default: return;
+    }
+}
+
+// ---- key names ---------------------------------------------------------------
+struct Named {
+    const char* name;
+    uint8_t ascii, scan;
+    bool grey;
+};
+constexpr Named NAMED[] = {
+    {"space", 0x20, 0x39, false},
+    {"enter", 0x0D, 0x1C, false},
+    {"esc", 0x1B, 0x01, false},
+    {"backspace", 0x08, 0x0E, false},
+    {"tab", 0x09, 0x0F, false},
+    {"del", 0x00, 0x53, true},
+    {"ins", 0x00, 0x52, true},
+    {"up", 0x00, 0x48, true},
+    {"down", 0x00, 0x50, true},
+    {"left", 0x00, 0x4B, true},
+    {"right", 0x00, 0x4D, true},
+    {"home", 0x00, 0x47, true},
+    {"end", 0x00, 0x4F, true},
+    {"pgup", 0x00, 0x49, true},
+    {"pgdn", 0x00, 0x51, true},
+    {"ctrl+left", 0x00, 0x73, true},
+    {"ctrl+right", 0x00, 0x74, true},
+    {"capslock", 0x00, SCAN_CAPS_LOCK, false},
+    {"numlock", 0x00, SCAN_NUM_LOCK, false},
+    {"scrolllock", 0x00, SCAN_SCROLL_LOCK, false},
+};
+
+// Scan codes of the US layout: the unshifted and the shifted character of each key.
+struct CharKey {
+    uint8_t scan;
+    char plain, shifted;
+};
+constexpr CharKey CHAR_KEYS[] = {
+    {0x02, '1', '!'}, {0x03, '2', '@'},  {0x04, '3', '#'}, {0x05, '4', '$'}, {0x06, '5', '%'},
+    {0x07, '6', '^'}, {0x08, '7', '&'},  {0x09, '8', '*'}, {0x0A, '9', '('}, {0x0B, '0', ')'},
+    {0x0C, '-', '_'}, {0x0D, '=', '+'},  {0x10, 'q', 'Q'}, {0x11, 'w', 'W'}, {0x12, 'e', 'E'},
+    {0x13, 'r', 'R'}, {0x14, 't', 'T'},  {0x15, 'y', 'Y'}, {0x16, 'u', 'U'}, {0x17, 'i', 'I'},
+    {0x18, 'o', 'O'}, {0x19, 'p', 'P'},  {0x1A, '[', '{'}, {0x1B, ']', '}'}, {0x1E, 'a', 'A'},
+    {0x1F, 's', 'S'}, {0x20, 'd', 'D'},  {0x21, 'f', 'F'}, {0x22, 'g', 'G'}, {0x23, 'h', 'H'},
+    {0x24, 'j', 'J'}, {0x25, 'k', 'K'},  {0x26, 'l', 'L'}, {0x27, ';', ':'}, {0x28, '\'', '"'},
+    {0x29, '`', '~'}, {0x2B, '\\', '|'}, {0x2C, 'z', 'Z'}, {0x2D, 'x', 'X'}, {0x2E, 'c', 'C'},
+    {0x2F, 'v', 'V'}, {0x30, 'b', 'B'},  {0x31, 'n', 'N'}, {0x32, 'm', 'M'}, {0x33, ',', '<'},
+    {0x34, '.', '>'}, {0x35, '/', '?'},  {0x39, ' ', ' '},
+};
+enum : uint8_t { SHIFT_LEFT = 0x02, SHIFT_CTRL = 0x04, SHIFT_ALT = 0x08 };
+
+const CharKey* char_key(char c, bool* shifted) {
+    for (const CharKey& k : CHAR_KEYS) {
+        if (k.plain == c || k.shifted == c) {
+            *shifted = k.shifted == c && k.plain != c;
+            return &k;
+        }
+    }
+    return nullptr;
+}
+
+std::string lower(const std::string& s) {
+    std::string out = s;
+    for (char& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+} // namespace
+
+void input_ran_out() {
+    if (g_input_end) g_input_end();
+    std::fprintf(stderr, "sim: a keyboard wait found no scripted input left\n");
+    std::abort();
+}
+
+bool key_by_name(const std::string& name, Key* out) {
+    Key k;
+    if (name.size() == 1) {
+        bool shifted = false;
+        const CharKey* ck = char_key(name[0], &shifted);
+        if (!ck) return false;
+        k.ascii = uint8_t(name[0]);
+        k.scan = ck->scan;
+        k.shifts = shifted ? SHIFT_LEFT : 0;
+        *out = k;
+        return true;
+    }
+    std::string n = lower(name);
+    for (const Named& nk : NAMED) {
+        if (n == nk.name) {
+            k.ascii = nk.ascii;
+            k.scan = nk.scan;
+            k.grey = nk.grey;
+            if (nk.scan == 0x73 || nk.scan == 0x74) k.shifts = SHIFT_CTRL;
+            *out = k;
+            return true;
+        }
+    }
+    if (n.size() >= 2 && n[0] == 'f' && n.find_first_not_of("0123456789", 1) == std::string::npos) {
+        int f = std::atoi(n.c_str() + 1);
+        if (f < 1 || f > 10 || n[1] == '0') return false;
+        k.scan = uint8_t(0x3B + f - 1);
+        *out = k;
+        return true;
+    }
+    bool ctrl = n.rfind("ctrl+", 0) == 0, alt = n.rfind("alt+", 0) == 0;
+    if (!ctrl && !alt) return false;
+    std::string rest = n.substr(ctrl ? 5 : 4);
+    if (rest.size() != 1) return false;
+    char c = rest[0];
+    bool shifted = false;
+    const CharKey* ck = char_key(c, &shifted);
+    bool letter = c >= 'a' && c <= 'z', digit = c >= '0' && c <= '9';
+    if (!ck || (!letter && !digit)) return false;
+    k.shifts = ctrl ? SHIFT_CTRL : SHIFT_ALT;
+    if (alt) {
+        k.scan = letter ? ck->scan : uint8_t(c == '0' ? 0x81 : 0x78 + (c - '1'));
+    } else if (letter) {
+        k.ascii = uint8_t(c - 'a' + 1);
+        k.scan = ck->scan;
+    } else if (c == '2') {
+        k.scan = 0x03; // Ctrl+2 gives NUL
+    } else if (c == '6') {
+        k.ascii = 0x1E;
+        k.scan = 0x07;
+    } // other Ctrl+digits give no code: ASCII and scan stay 0
+    *out = k;
+    return true;
+}
+
+void press_key(const Key& k) {
+    g_latched.push_back(k);
+    raise_irq(0x09);
+}
+
+void press_key(uint8_t ascii, uint8_t scan, uint8_t shifts, bool grey) {
+    press_key(Key{ascii, scan, shifts, grey});
+}
+
+void queue_key(const Key& k) {
+    g_input.push_back({true, k, KEY_GAP_TICKS});
+}
+
+void queue_key(uint8_t ascii, uint8_t scan, uint8_t shifts, bool grey) {
+    queue_key(Key{ascii, scan, shifts, grey});
+}
+
+void queue_ticks(int n) {
+    g_input.push_back({false, Key{}, n});
+}
+
+size_t input_left() {
+    return g_input.size();
+}
+
+bool run_next_input() {
+    if (g_input.empty()) return false;
+    Input in = g_input.front();
+    g_input.pop_front();
+    bool was = irq_enabled();
+    set_irq(true);
+    for (int i = 0; i < in.ticks; ++i) tick();
+    if (in.is_key) press_key(in.key);
+    set_irq(was);
+    return true;
+}
+
+void set_input_end_handler(std::function<void()> h) {
+    g_input_end = std::move(h);
+}
+
+const std::function<void()>& input_end_handler() {
+    return g_input_end;
+}
+
+void reset_keyboard() {
+    g_latched.clear();
+    g_input.clear();
+    g_input_end = nullptr;
+    poke16(0x40, HEAD, FIRST);
+    poke16(0x40, TAIL, FIRST);
+    poke16(0x40, BUF_START, FIRST);
+    poke16(0x40, BUF_END, END);
+    poke8(0x40, SHIFT_FLAGS, 0);
+    on_port(
+        0x60, [] { return g_latched.empty() ? uint8_t(0) : g_latched.front().scan; },
+        [](uint8_t) {});
+    set_rom_service(0x09, int09);
+    set_rom_service(0x16, int16);
+}
+
+} // namespace sim
