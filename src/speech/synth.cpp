@@ -1,0 +1,181 @@
+// The synthesizer byte channel and the parameter lines: loading, escapes, and the
+// voice-setting steps through the item lists.
+//
+// Every walk over a line stays within the characters read: a line ends at its first
+// line feed or, when it has none (the file's last line, or a line cut at 254
+// characters), at its zero byte. An escape whose three characters do not all lie
+// before that end sends nothing and ends the walk there.
+//
+// VoiceIndex holds positions 0..127 only. An item that ends beyond position 127
+// cannot be recorded, so it cannot be reached: a forward step treats the last item
+// ending at or before 127 as the end of the list (wrapping, or sending that item
+// again), and a position outside its line (negative, or past the line's end) counts
+// as 0.
+#include "speech/synth.h"
+
+#include "platform/bios.h"
+#include "platform/resident.h"
+#include "platform/runtime.h"
+
+enum : int { PARAM_LINE_MAX = PARAM_LINE_SIZE - 2, VOICE_POS_MAX = 127 };
+enum : int { LINE_CUT_OFF = 5, LINE_END_OF_PHRASE = 7 };
+
+static_assert(sizeof(SpeechState::param_lines) == PARAM_LINE_COUNT * PARAM_LINE_SIZE,
+              "parameter line buffers");
+static_assert(sizeof(SpeechState::voice_index) == VOICE_INDEX_COUNT, "voice index entries");
+
+static const char* line(int n) {
+    return vr().speech.param_lines[n];
+}
+
+// The position where the walk over line n must stop.
+static int line_end(int n) {
+    const char* l = line(n);
+    int e = 0;
+    while (e < PARAM_LINE_SIZE - 1 && l[e] != '\n' && l[e] != 0) ++e;
+    return e;
+}
+
+// One byte per firmware call; the status that comes back is of no use to a reader
+// that cannot retry, so it is ignored.
+void synth_send(uint16_t b) {
+    BiosRegs r{};
+    int16_t port = vr().speech.synth_port;
+    if (port == 0 || port == 1) {
+        r.ax = word(0x01, lo(b));
+        r.dx = uint16_t(port);
+        bios_call(0x14, r);
+    } else if (port == 2) {
+        r.ax = word(0x00, lo(b));
+        bios_call(0x17, r);
+    }
+}
+
+static uint8_t escape_byte(const char* c) {
+    int v = 100 * (static_cast<unsigned char>(c[0]) - 48) +
+            10 * (static_cast<unsigned char>(c[1]) - 48) + (static_cast<unsigned char>(c[2]) - 48);
+    return uint8_t(v & 0xFF);
+}
+
+// Where the item starting at p ends (a comma or the line's end), without sending.
+static int item_end(const char* l, int p, int end) {
+    while (p < end && l[p] != ',') {
+        if (l[p] != '\\')
+            ++p;
+        else if (p + 3 < end)
+            p += 4;
+        else
+            return end; // a cut escape is no part of the item
+    }
+    return p;
+}
+
+// Sends characters [p, stop) of a line, escapes decoded; stop never splits an escape.
+static void send_range(const char* l, int p, int stop) {
+    while (p < stop) {
+        if (l[p] == '\\') {
+            if (p + 3 >= stop) return;
+            synth_send(escape_byte(l + p + 1));
+            p += 4;
+        } else {
+            synth_send(static_cast<unsigned char>(l[p]));
+            ++p;
+        }
+    }
+}
+
+void send_param_line(int n) {
+    if (n < 0 || n >= PARAM_LINE_COUNT) return;
+    send_range(line(n), 0, line_end(n));
+}
+
+void phrase_end() {
+    if (line_end(LINE_END_OF_PHRASE) == 0)
+        synth_send(13);
+    else
+        send_param_line(LINE_END_OF_PHRASE);
+}
+
+void synth_reset() {
+    send_param_line(LINE_CUT_OFF);
+    voice_back(0);
+    voice_next(0, false);
+}
+
+static bool voice_line(int n) {
+    return n >= 0 && n < VOICE_INDEX_COUNT - 1;
+}
+
+// The stored position of line n, or 0 when it lies outside the line.
+static int voice_pos(int n, int end) {
+    int p = vr().speech.voice_index[n];
+    return (p < 0 || p > end) ? 0 : p;
+}
+
+static int back_from(const char* l, int p) {
+    while (p > 0) {
+        --p;
+        if (l[p] == ',') break;
+    }
+    return p;
+}
+
+void voice_back(int n) {
+    if (!voice_line(n)) return;
+    int end = line_end(n);
+    if (end == 0) return;
+    vr().speech.voice_index[n] = int8_t(back_from(line(n), voice_pos(n, end)));
+}
+
+void voice_next(int n, bool wrap) {
+    if (!voice_line(n)) return;
+    const char* l = line(n);
+    int end = line_end(n);
+    if (end == 0) return;
+    int p = voice_pos(n, end);
+    // Two tries: the step itself, then, when the next item is out of reach, the
+    // same step as at the end of the list.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        bool at_last = p == end || attempt == 1;
+        if (at_last) p = wrap ? 0 : back_from(l, p);
+        int start = (p < end && l[p] == ',') ? p + 1 : p;
+        int stop = item_end(l, start, end);
+        if (stop <= VOICE_POS_MAX) {
+            send_range(l, start, stop);
+            vr().speech.voice_index[n] = int8_t(stop);
+            return;
+        }
+        if (at_last) break;
+    }
+    vr().speech.voice_index[n] = 0; // nothing reachable from here
+}
+
+void voice_prev(int n) {
+    voice_back(n);
+    voice_back(n);
+    voice_next(n, false);
+}
+
+void load_param_file() {
+    SpeechState& s = vr().speech;
+    for (int i = 0; i < PARAM_LINE_COUNT; ++i) {
+        s.param_lines[i][0] = '\n';
+        s.param_lines[i][1] = 0;
+    }
+    // The reader's buffer is needed only while loading; its room is given back.
+    uint16_t mark = heap_mark();
+    TextFile* f = static_cast<TextFile*>(heap_alloc(sizeof(TextFile)));
+    if (!f || text_open(f, PARAM_FILE_NAME) != 0) {
+        heap_release(mark);
+        console_write("\nDEFAULT.VRL not found ... no parameters for synthesiser.\n");
+        return;
+    }
+    for (int i = 0; i < PARAM_LINE_COUNT; ++i) {
+        if (text_read_line(f, s.param_lines[i], PARAM_LINE_MAX) == 0) {
+            s.param_lines[i][0] = '\n';
+            s.param_lines[i][1] = 0;
+        }
+    }
+    text_close(f);
+    heap_release(mark);
+}
