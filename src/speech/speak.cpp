@@ -1,0 +1,189 @@
+// Speaking characters and texts under the user's settings, with the character classes
+// and the two word tables.
+#include "speech/speak.h"
+
+#include "platform/resident.h"
+#include "speech/synth.h"
+
+namespace {
+
+// The classes are plain ranges of unsigned codes so that neither the host's locale nor
+// a signed char can change them; constexpr so that the tables below are checked by them.
+constexpr bool in(uint16_t c, uint16_t first, uint16_t last) {
+    return c >= first && c <= last;
+}
+constexpr bool upper(uint16_t c) {
+    return in(c, 'A', 'Z');
+}
+constexpr bool lower(uint16_t c) {
+    return in(c, 'a', 'z');
+}
+constexpr bool punct(uint16_t c) {
+    return in(c, 33, 47) || in(c, 58, 64) || in(c, 91, 96) || in(c, 123, 126);
+}
+
+enum : int { CHAR_NAME_COUNT = 128 };
+
+// Spoken names of the punctuation characters, indexed by code; null for the rest.
+struct CharNameTable {
+    const char* name[CHAR_NAME_COUNT];
+};
+
+constexpr CharNameTable make_char_names() {
+    CharNameTable t{};
+    t.name['!'] = "exclamation";
+    t.name['"'] = "double quote";
+    t.name['#'] = "hash";
+    t.name['$'] = "dollar";
+    t.name['%'] = "per cent";
+    t.name['&'] = "ampersand";
+    t.name['\''] = "quote";
+    t.name['('] = "left paren";
+    t.name[')'] = "right paren";
+    t.name['*'] = "star";
+    t.name['+'] = "plus";
+    t.name[','] = "commar";
+    t.name['-'] = "dash";
+    t.name['.'] = "period";
+    t.name['/'] = "slash";
+    t.name[':'] = "cowlon";
+    t.name[';'] = "semi cowlon";
+    t.name['<'] = "less than";
+    t.name['='] = "eekwals";
+    t.name['>'] = "greater than";
+    t.name['?'] = "question";
+    t.name['@'] = "at";
+    t.name['['] = "left braket";
+    t.name['\\'] = "back slash";
+    t.name[']'] = "right braket";
+    t.name['^'] = "up arrow";
+    t.name['_'] = "underline";
+    t.name['`'] = "grave accent";
+    t.name['{'] = "left brace";
+    t.name['|'] = "bar";
+    t.name['}'] = "right brace";
+    t.name['~'] = "tilda";
+    return t;
+}
+constexpr CharNameTable kCharNames = make_char_names();
+static_assert(sizeof(kCharNames.name) / sizeof(kCharNames.name[0]) == CHAR_NAME_COUNT,
+              "one entry for each code 0..127");
+
+// Exactly the punctuation codes have a name, so speak_char never says a null name.
+constexpr bool names_match_punctuation() {
+    for (uint16_t c = 0; c < CHAR_NAME_COUNT; ++c)
+        if ((kCharNames.name[c] != nullptr) != punct(c)) return false;
+    return true;
+}
+static_assert(names_match_punctuation(), "a name for each punctuation code and no other");
+
+constexpr const char* kPhoneticAlphabet[] = {
+    "alpha",  "brovo",  "charlie", "dellta", "ecko",    "foxtrot", "galph",
+    "hotel",  "india",  "juleeet", "keelo",  "leemah",  "mike",    "november",
+    "oskar",  "papa",   "quebec",  "roameo", "seeaira", "tanggo",  "youneeform",
+    "victor", "whisky", "x ray",   "yankee", "zoollue"};
+static_assert(sizeof(kPhoneticAlphabet) / sizeof(kPhoneticAlphabet[0]) == 26, "A to Z");
+
+enum : uint8_t { SPACE = 32, CR = 13, SPACE_RUN_LINE = 6 };
+
+} // namespace
+
+bool cc_upper(uint16_t c) {
+    return upper(c);
+}
+bool cc_lower(uint16_t c) {
+    return lower(c);
+}
+bool cc_digit(uint16_t c) {
+    return in(c, '0', '9');
+}
+bool cc_punct(uint16_t c) {
+    return punct(c);
+}
+bool cc_space(uint16_t c) {
+    return in(c, 9, 13) || c == SPACE;
+}
+bool cc_blank(uint16_t c) {
+    return c == SPACE;
+}
+bool cc_cntrl(uint16_t c) {
+    return c <= 31 || c == 127;
+}
+bool cc_print(uint16_t c) {
+    return in(c, 32, 126);
+}
+
+// Sends a text inside the current phrase; what the synthesizer cannot speak goes as a
+// blank.
+void speak_raw(const char* text) {
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p)
+        synth_send(cc_print(*p) ? *p : uint16_t(SPACE));
+}
+
+// One fixed text as a phrase of its own.
+void say(const char* text) {
+    phrase_end();
+    speak_raw(text);
+    phrase_end();
+}
+
+// A number in decimal as one phrase, with a leading minus sign when negative.
+void say_number(int n) {
+    char text[12]; // sign, ten digits of a 32-bit value, terminating zero
+    char* p = text + sizeof text;
+    *--p = 0;
+    uint32_t v = n < 0 ? 0u - uint32_t(n) : uint32_t(n);
+    do {
+        *--p = char('0' + v % 10);
+        v /= 10;
+    } while (v);
+    if (n < 0) *--p = '-';
+    say(p);
+}
+
+// One character under the capital, punctuation and compression settings. The count of
+// spaces in a row stops short of wrapping, so an endless run stays one run.
+void speak_char(uint16_t c, bool flush) {
+    const ReaderSettings& rs = vr().settings.rs;
+    int16_t& count = vr().speech.space_count;
+    if (!cc_print(c)) c = SPACE;
+    if (rs.capitals && upper(c)) say(" cap ");
+    if (rs.punctuation && punct(c)) {
+        phrase_end();
+        count = 0;
+        say(kCharNames.name[c]);
+        return;
+    }
+    if (count == 1 && c == SPACE) {
+        send_param_line(SPACE_RUN_LINE);
+        count = rs.compress ? 2 : 0;
+        phrase_end();
+        return;
+    }
+    if (c != SPACE) {
+        count = 0;
+    } else {
+        if (count < INT16_MAX) ++count;
+        if (count > 1) return;
+    }
+    synth_send(c == SPACE ? uint16_t(CR) : c);
+    if (flush) phrase_end();
+}
+
+// A screen cell: a blank cell is named, anything else is spoken as a character.
+void speak_cell(uint16_t c, bool flush) {
+    if (c == SPACE)
+        say("space");
+    else
+        speak_char(c, flush);
+}
+
+const char* char_name(uint16_t c) {
+    return c < CHAR_NAME_COUNT ? kCharNames.name[c] : nullptr;
+}
+
+const char* phonetic_word(uint16_t c) {
+    if (upper(c)) return kPhoneticAlphabet[c - 'A'];
+    if (lower(c)) return kPhoneticAlphabet[c - 'a'];
+    return nullptr;
+}
