@@ -1,0 +1,104 @@
+// Speaker tones on timer channel 2, timed by the BIOS tick count.
+#include "speech/tones.h"
+
+#include "platform/bios.h"
+#include "platform/resident.h"
+#include "speech/speak.h"
+
+enum : uint16_t {
+    PORT_SPEAKER = 0x61,
+    PORT_PIT_MODE = 0x43,
+    PORT_PIT_CH2 = 0x42,
+    // Below 19 Hz the divisor no longer fits 16 bits; 0 Hz would divide by zero.
+    TONE_MIN_HZ = 19,
+    // Position tones bottom out here: rows from 30 on (43- and 50-row screens), where
+    // the row formula reaches 0 Hz and below, all sound this one octave under row 29.
+    POSITION_TONE_FLOOR_HZ = 20,
+    ERROR_HZ = 50,
+    ERROR_TICKS = 5,
+};
+enum : uint8_t { PIT_CH2_SQUARE_WAVE = 0xB6, SPEAKER_BITS = 0x03 };
+
+void tone_on(uint16_t hz) {
+    if (hz < TONE_MIN_HZ) hz = TONE_MIN_HZ;
+    seam_out(PORT_SPEAKER, uint8_t(seam_in(PORT_SPEAKER) | SPEAKER_BITS));
+    seam_out(PORT_PIT_MODE, PIT_CH2_SQUARE_WAVE);
+    uint16_t divisor = uint16_t(PIT_CLOCK_HZ / hz);
+    seam_out(PORT_PIT_CH2, lo(divisor));
+    seam_out(PORT_PIT_CH2, hi(divisor));
+}
+
+void tone_off() {
+    seam_out(PORT_SPEAKER, uint8_t(seam_in(PORT_SPEAKER) & ~SPEAKER_BITS));
+}
+
+// The tick count advances only through the timer interrupt, and tones are given from
+// inside interrupt handlers, so the wait runs with interrupts enabled.
+void tone_wait(uint16_t ticks) {
+    int was = interrupts_on();
+    uint32_t start = read_tick_count();
+    for (;;) {
+        uint16_t elapsed = uint16_t(uint16_t(read_tick_count()) - uint16_t(start));
+        if (elapsed >= ticks) break;
+    }
+    if (!was) interrupts_off();
+}
+
+// Reading the clock clears the BIOS midnight flag, which DOS needs to advance the
+// date, so a flag seen here is written back.
+uint32_t read_tick_count() {
+    int was = interrupts_off();
+    BiosRegs r{0x0000, 0, 0, 0, 0};
+    bios_call(0x1A, r);
+    if (lo(r.ax) != 0) far_poke8(FarPtr{BDA_MIDNIGHT, BDA_SEG}, 1);
+    if (was) interrupts_on();
+    return (uint32_t(r.cx) << 16) | r.dx;
+}
+
+void tone(uint16_t hz, uint16_t ticks) {
+    tone_on(hz);
+    tone_wait(ticks);
+    tone_off();
+}
+
+static bool all_tones() {
+    return vr().settings.rs.sounds == 2;
+}
+
+// Position tones fall with the row and rise with the column; positions far outside
+// the usual screen would leave the audible range, so they stay inside it.
+static uint16_t position_hz(int32_t hz) {
+    if (hz < POSITION_TONE_FLOOR_HZ) return POSITION_TONE_FLOOR_HZ;
+    if (hz > 0xFFFF) return 0xFFFF;
+    return uint16_t(hz);
+}
+
+void beep_error() {
+    if (vr().settings.rs.sounds != 0) tone(ERROR_HZ, ERROR_TICKS);
+}
+
+void row_tone() {
+    if (!all_tones()) return;
+    tone(position_hz(1200 - 40 * int32_t(vr().screen.sync.row)), 2);
+    tone(position_hz(1200 - 40 * int32_t(vr().screen.review.row)), 2);
+}
+
+void column_tone() {
+    if (all_tones()) tone(position_hz(20 * int32_t(vr().screen.review.column) + 85), 3);
+}
+
+void char_tone(uint16_t c) {
+    if (!all_tones()) return;
+    uint16_t hz;
+    if (cc_upper(c))
+        hz = 800;
+    else if (c > 127)
+        hz = 1000;
+    else if (cc_lower(c))
+        hz = 600;
+    else if (cc_punct(c) || cc_digit(c))
+        hz = 400;
+    else
+        hz = 200;
+    tone(hz, 2);
+}
