@@ -2,6 +2,8 @@
 #pragma once
 #include <stdint.h>
 
+#include "settings/settings_state.h"
+
 void review_sync();
 void review_show(int kind); // 0 none, 1 column tone, 2 row tone, 3 character tone
 void review_up();
@@ -16,3 +18,6 @@ void review_to_cursor();
 void review_prev_word();
 void review_next_word(bool speak);
 bool is_word_char(uint16_t c);
+// Entry n of the window table; a number outside 0..9 (from a settings file) means
+// window 0, the screen.
+ScreenWindow review_window(int n);

@@ -1,17 +1,13 @@
 // A simulated PC with one loaded copy of the program (its Resident record at its
 // defaults) and a screen put on its display, for the screen and tone tests.
 #pragma once
-#include "platform/resident.h"
-#include "platform/sim/sim.h"
-
-#include <gtest/gtest.h>
+#include "sim_fixture.h"
 
 #include <string>
 #include <vector>
 
 inline void boot_screen(const sim::VideoSetup& s = sim::VideoSetup()) {
-    sim::reset();
-    ASSERT_NE(sim::load_program(), 0);
+    ASSERT_NE(fresh_copy(), 0);
     sim::video_setup(s);
     sim::clear_events();
 }

@@ -58,6 +58,8 @@ void on_port(uint16_t port, std::function<uint8_t()> in, std::function<void(uint
 void tick();
 uint32_t ticks_elapsed();
 bool speaker_on();
+// The divisor last programmed into timer channel 2 (port 42h, low byte then high).
+uint16_t speaker_divisor();
 
 // ---- processor -------------------------------------------------------------
 bool irq_enabled();

@@ -75,6 +75,9 @@ uint32_t ticks_elapsed() {
 bool speaker_on() {
     return g_sounding;
 }
+uint16_t speaker_divisor() {
+    return g_divisor;
+}
 
 void reset_time() {
     g_reads_since_tick = 0;
