@@ -228,8 +228,7 @@ int EspeakBackend::callback(short* samples, int count, espeak_EVENT*) {
     if (self->config_.on_samples) self->config_.on_samples(s, n);
     self->wav_.write(s, n);
     if (self->sink_) self->play(s, n);
-    if (self->generation_.load() != self->running_generation_) self->cancelled_ = true;
-    return self->cancelled_ ? 1 : 0;
+    return 0;
 }
 
 // Worker thread only.
