@@ -1,0 +1,185 @@
+// Options and byte sources: what is accepted, what is refused, and that the network sources
+// wait for a dropped peer instead of ending.
+#include "input.h"
+#include "options.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <thread>
+
+namespace vsynth {
+namespace {
+
+TEST(Options, AcceptedCommandLines) {
+    struct Case {
+        std::vector<std::string> args;
+        Options::Input input;
+        bool sound, text;
+        std::string wav, where;
+    };
+    const std::vector<Case> cases = {
+        {{}, Options::Input::standard_input, true, false, "", ""},
+        {{"--text"}, Options::Input::standard_input, false, true, "", ""},
+        {{"--wav", "out"}, Options::Input::standard_input, false, false, "out", ""},
+        {{"--wav=out", "--sound", "--text"}, Options::Input::standard_input, true, true, "out", ""},
+        {{"--listen", "127.0.0.1:5555", "--text"},
+         Options::Input::listen,
+         false,
+         true,
+         "",
+         "127.0.0.1:5555"},
+        {{"--listen=localhost:0"}, Options::Input::listen, true, false, "", "localhost:0"},
+        {{"--connect", "[::1]:23"}, Options::Input::connect, true, false, "", "::1:23"},
+        {{"--serial", "/dev/ttyUSB0", "--baud", "19200"},
+         Options::Input::serial,
+         true,
+         false,
+         "",
+         ""},
+    };
+    for (const Case& c : cases) {
+        Options o;
+        std::string error;
+        ASSERT_TRUE(parse_options(c.args, o, error)) << error;
+        EXPECT_EQ(o.input, c.input);
+        EXPECT_EQ(o.sound, c.sound);
+        EXPECT_EQ(o.text, c.text);
+        EXPECT_EQ(o.wav_dir, c.wav);
+        if (!c.where.empty()) {
+            EXPECT_EQ(o.address.host + ":" + std::to_string(o.address.port), c.where);
+        }
+    }
+    Options o;
+    std::string error;
+    ASSERT_TRUE(parse_options({"--serial", "/dev/ttyS0"}, o, error));
+    EXPECT_EQ(o.device, "/dev/ttyS0");
+    EXPECT_EQ(o.baud, 9600);
+}
+
+TEST(Options, RefusedCommandLinesSayWhy) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* mentions;
+    };
+    const std::vector<Case> cases = {
+        {{"--bogus"}, "--bogus"},
+        {{"stray"}, "stray"},
+        {{"--listen"}, "needs a value"},
+        {{"--listen", "5555"}, "HOST:PORT"},
+        {{"--listen", ":5555"}, "no host"},
+        {{"--listen", "localhost:65536"}, "bad port"},
+        {{"--listen", "localhost:http"}, "bad port"},
+        {{"--connect", "localhost:0"}, "bad port"},
+        {{"--connect", "[::1]5555"}, "[ADDRESS]:PORT"},
+        {{"--listen", "a:1", "--serial", "/dev/ttyS0"}, "only one input"},
+        {{"--baud", "9600"}, "--baud needs --serial"},
+        {{"--serial", "/dev/ttyS0", "--baud", "12345"}, "baud rate"},
+        {{"--wav"}, "needs a value"},
+        {{"--text=yes"}, "takes no value"},
+    };
+    for (const Case& c : cases) {
+        Options o;
+        std::string error;
+        EXPECT_FALSE(parse_options(c.args, o, error)) << c.mentions;
+        EXPECT_NE(error.find(c.mentions), std::string::npos) << error;
+    }
+}
+
+int connect_to(int port) {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<std::uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+std::string read_n(ByteSource& src, std::size_t n) {
+    std::string got;
+    std::uint8_t buf[16];
+    while (got.size() < n) {
+        std::size_t k = src.read(buf, std::min(sizeof buf, n - got.size()));
+        if (k == 0) break;
+        got.append(reinterpret_cast<char*>(buf), k);
+    }
+    return got;
+}
+
+TEST(Input, ListenerWaitsForTheNextConnection) {
+    std::vector<std::string> notes;
+    std::string error;
+    int port = 0;
+    auto src = open_listener(
+        {"127.0.0.1", 0}, [&](const std::string& s) { notes.push_back(s); }, error, &port);
+    ASSERT_TRUE(src) << error;
+    ASSERT_GT(port, 0);
+    std::thread peer([port] {
+        for (const char* chunk : {"first\r", "second\r"}) {
+            int fd = connect_to(port);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(write(fd, chunk, strlen(chunk)), static_cast<ssize_t>(strlen(chunk)));
+            close(fd); // a dropped connection
+        }
+    });
+    EXPECT_EQ(read_n(*src, 13), "first\rsecond\r");
+    peer.join();
+    EXPECT_NE(std::find(notes.begin(), notes.end(), "connection closed, waiting for the next one"),
+              notes.end());
+}
+
+TEST(Input, ConnectionIsMadeAgainWhenItDrops) {
+    int server = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(listen(server, 2), 0);
+    socklen_t len = sizeof a;
+    getsockname(server, reinterpret_cast<sockaddr*>(&a), &len);
+    int port = ntohs(a.sin_port);
+
+    std::string error;
+    auto src = open_connection(
+        {"127.0.0.1", port}, [](const std::string&) {}, error);
+    ASSERT_TRUE(src) << error;
+    std::thread peer([server] {
+        for (const char* chunk : {"ab", "cd"}) {
+            int fd = accept(server, nullptr, nullptr);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(write(fd, chunk, 2), 2);
+            close(fd);
+        }
+    });
+    EXPECT_EQ(read_n(*src, 4), "abcd");
+    peer.join();
+    close(server);
+}
+
+TEST(Input, BadDevicesAndAddressesAreRefusedAtOnce) {
+    std::string error;
+    auto quiet = [](const std::string&) {};
+    EXPECT_FALSE(open_serial("/nonexistent/ttyS9", 9600, quiet, error));
+    EXPECT_NE(error.find("/nonexistent/ttyS9"), std::string::npos) << error;
+    EXPECT_FALSE(open_serial("/dev/null", 9600, quiet, error));
+    EXPECT_NE(error.find("not a serial device"), std::string::npos) << error;
+    EXPECT_FALSE(open_listener({"no-such-host.invalid", 5555}, quiet, error));
+    EXPECT_FALSE(open_connection({"no-such-host.invalid", 5555}, quiet, error));
+
+    int port = 0;
+    auto first = open_listener({"127.0.0.1", 0}, quiet, error, &port);
+    ASSERT_TRUE(first) << error;
+    EXPECT_FALSE(open_listener({"127.0.0.1", port}, quiet, error)) << "port in use";
+    EXPECT_NE(error.find("cannot listen"), std::string::npos) << error;
+}
+
+} // namespace
+} // namespace vsynth

@@ -1,0 +1,92 @@
+#include "test_util.h"
+#include "wav.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace vsynth {
+namespace {
+
+TEST(Wav, WrittenFileReadsBackWithAValidHeader) {
+    test::TempDir dir;
+    std::string path = dir.path() + "/a.wav";
+    std::vector<std::int16_t> samples;
+    for (int i = 0; i < 3000; ++i)
+        samples.push_back(static_cast<std::int16_t>((i * 37) % 65536 - 32768));
+    WavWriter w;
+    ASSERT_TRUE(w.open(path, 22050));
+    w.write(samples.data(), 1000);
+    w.write(samples.data() + 1000, 2000); // spans several internal chunks
+    ASSERT_TRUE(w.close());
+
+    std::string bytes = test::read_file(path);
+    ASSERT_EQ(bytes.size(), 44u + 2 * samples.size());
+    EXPECT_EQ(bytes.substr(0, 4), "RIFF");
+    EXPECT_EQ(bytes.substr(8, 8), "WAVEfmt ");
+    EXPECT_EQ(bytes.substr(36, 4), "data");
+    WavInfo info = read_wav(path);
+    ASSERT_TRUE(info.valid) << info.error;
+    EXPECT_EQ(info.channels, 1);
+    EXPECT_EQ(info.sample_rate, 22050);
+    EXPECT_EQ(info.bits, 16);
+    EXPECT_EQ(info.samples, samples);
+}
+
+TEST(Wav, EmptyPhraseStillMakesAValidFile) {
+    test::TempDir dir;
+    std::string path = dir.path() + "/e.wav";
+    WavWriter w;
+    ASSERT_TRUE(w.open(path, 16000));
+    ASSERT_TRUE(w.close());
+    WavInfo info = read_wav(path);
+    EXPECT_TRUE(info.valid) << info.error;
+    EXPECT_TRUE(info.samples.empty());
+}
+
+// The reader used by the tests must itself catch broken files, or it proves nothing.
+TEST(Wav, ReaderRejectsDamagedFiles) {
+    test::TempDir dir;
+    std::string good_path = dir.path() + "/g.wav";
+    {
+        WavWriter w;
+        std::int16_t s[100] = {};
+        ASSERT_TRUE(w.open(good_path, 22050));
+        w.write(s, 100);
+        ASSERT_TRUE(w.close());
+    }
+    const std::string good = test::read_file(good_path);
+    struct Damage {
+        const char* what;
+        std::string bytes;
+    };
+    std::string bad_magic = good, bad_size = good, not_pcm = good;
+    bad_magic[0] = 'X';
+    bad_size[4] = static_cast<char>(bad_size[4] + 1);
+    not_pcm[20] = 3;
+    const std::vector<Damage> damages = {
+        {"truncated", good.substr(0, good.size() - 10)},
+        {"bad magic", bad_magic},
+        {"RIFF size wrong", bad_size},
+        {"not PCM", not_pcm},
+        {"header only", good.substr(0, 20)},
+    };
+    for (const Damage& d : damages) {
+        std::string path = dir.path() + "/bad.wav";
+        std::ofstream(path, std::ios::binary) << d.bytes;
+        EXPECT_FALSE(read_wav(path).valid) << d.what;
+    }
+}
+
+TEST(Wav, NumberingContinuesAfterExistingFiles) {
+    test::TempDir dir;
+    EXPECT_EQ(next_wav_index(dir.path()), 1u);
+    for (const char* name : {"phrase-0003.wav", "phrase-0012.wav", "phrase-0099.txt", "other.wav"})
+        std::ofstream(dir.path() + "/" + name) << "x";
+    EXPECT_EQ(next_wav_index(dir.path()), 13u);
+    EXPECT_EQ(wav_path(dir.path(), 13), dir.path() + "/phrase-0013.wav");
+    EXPECT_EQ(wav_path("d", 12345), "d/phrase-12345.wav");
+}
+
+} // namespace
+} // namespace vsynth

@@ -1,0 +1,243 @@
+#include "espeak_backend.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace vsynth {
+
+namespace {
+
+// espeak-ng calls back through a plain function; only one engine exists at a time.
+std::atomic<EspeakBackend*> active_engine{nullptr};
+
+const char* const VOICES[8] = {"en-us",    "en-us+m3",    "en-us+f2",    "en-us+f4",
+                               "en-us+m7", "en-us+croak", "en-us+klatt", "en-us+whisper"};
+
+// espeak-ng 1.51 hands over blocks of about 50 ms whatever buffer size it is given, so the sink is
+// fed in slices of 5 ms and a stop is looked for between them.
+constexpr int SLICE_MS = 5;
+
+// espeak-ng cannot be shut down and started again in one process (a second espeak_Terminate
+// hangs), so it is started once and kept.
+int start_espeak() {
+    static int rate =
+        espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 20, nullptr, espeakINITIALIZE_DONT_EXIT);
+    return rate;
+}
+
+int clamp(int v, int lo, int hi) {
+    return v < lo ? lo : (v > hi ? hi : v);
+}
+
+} // namespace
+
+// Rate 0 is espeak-ng's slowest useful speed and 9 close to its fastest.
+int espeak_rate_wpm(int rate) {
+    return 80 + 40 * clamp(rate, 0, 9);
+}
+int espeak_pitch(int pitch) {
+    return clamp(pitch, 0, 99);
+}
+// Volume 5, the default, is espeak-ng's normal loudness; 0 is silence.
+int espeak_amplitude(int volume) {
+    return 20 * clamp(volume, 0, 9);
+}
+int espeak_pitch_range(int tone) {
+    static const int RANGE[3] = {25, 50, 80};
+    return RANGE[clamp(tone, 0, 2)];
+}
+const char* espeak_voice_name(int voice) {
+    return VOICES[clamp(voice, 0, 7)];
+}
+
+std::unique_ptr<EspeakBackend> EspeakBackend::create(const EspeakConfig& config,
+                                                     std::string& error) {
+    if (active_engine.load() != nullptr) {
+        error = "espeak-ng is already in use in this process";
+        return nullptr;
+    }
+    if (!config.wav_dir.empty()) {
+        if (mkdir(config.wav_dir.c_str(), 0777) != 0 && errno != EEXIST) {
+            error = "cannot create the WAV folder " + config.wav_dir + ": " + std::strerror(errno);
+            return nullptr;
+        }
+        struct stat st;
+        if (stat(config.wav_dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+            error = "not a folder: " + config.wav_dir;
+            return nullptr;
+        }
+    }
+    int rate = start_espeak();
+    if (rate <= 0) {
+        error = "espeak-ng could not start (is the espeak-ng-data package installed?)";
+        return nullptr;
+    }
+    std::shared_ptr<AudioSink> sink = config.sink;
+    if (!sink && config.sound) {
+        sink = SoundDevice::open(rate, error);
+        if (!sink) return nullptr;
+    }
+    std::unique_ptr<EspeakBackend> engine(new EspeakBackend(config, rate, std::move(sink)));
+    if (!config.wav_dir.empty()) engine->next_wav_ = next_wav_index(config.wav_dir);
+    return engine;
+}
+
+EspeakBackend::EspeakBackend(const EspeakConfig& config, int sample_rate,
+                             std::shared_ptr<AudioSink> sink)
+    : config_(config), sample_rate_(sample_rate), sink_(std::move(sink)) {
+    active_engine = this;
+    espeak_SetSynthCallback(&EspeakBackend::callback);
+    apply(params_);
+    worker_ = std::thread([this] { run(); });
+}
+
+EspeakBackend::~EspeakBackend() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        quit_ = true;
+        jobs_.clear();
+        ++generation_;
+    }
+    work_cv_.notify_all();
+    worker_.join();
+    if (sink_) sink_->drain(); // lets the device play out what it holds
+    active_engine = nullptr;
+}
+
+void EspeakBackend::set_rate(int rate) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    params_.rate = rate;
+}
+void EspeakBackend::set_pitch(int pitch) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    params_.pitch = pitch;
+}
+void EspeakBackend::set_volume(int volume) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    params_.volume = volume;
+}
+void EspeakBackend::set_voice(int voice) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    params_.voice = voice;
+}
+void EspeakBackend::set_tone(int tone) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    params_.tone = tone;
+}
+
+void EspeakBackend::speak(const std::string& text) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        jobs_.push_back({text, params_, generation_.load()});
+    }
+    work_cv_.notify_all();
+}
+
+void EspeakBackend::stop() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    jobs_.clear();
+    ++generation_;
+}
+
+void EspeakBackend::wait_idle() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    idle_cv_.wait(lock, [this] { return jobs_.empty() && !busy_; });
+}
+
+EspeakBackend::Applied EspeakBackend::applied() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return applied_;
+}
+
+std::vector<std::string> EspeakBackend::wav_files() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return wav_files_;
+}
+
+void EspeakBackend::run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        work_cv_.wait(lock, [this] { return quit_ || !jobs_.empty(); });
+        if (quit_) break;
+        Job job = std::move(jobs_.front());
+        jobs_.pop_front();
+        busy_ = true;
+        lock.unlock();
+        synthesize(job);
+        lock.lock();
+        busy_ = false;
+        if (jobs_.empty()) idle_cv_.notify_all();
+    }
+    busy_ = false;
+    idle_cv_.notify_all();
+}
+
+// Worker thread only.
+void EspeakBackend::apply(const Params& p) {
+    // The variant first: loading a voice may reset what the other settings changed.
+    const char* voice = espeak_voice_name(p.voice);
+    if (espeak_voice_ != voice && espeak_SetVoiceByName(voice) == EE_OK) espeak_voice_ = voice;
+    espeak_SetParameter(espeakRATE, espeak_rate_wpm(p.rate), 0);
+    espeak_SetParameter(espeakPITCH, espeak_pitch(p.pitch), 0);
+    espeak_SetParameter(espeakVOLUME, espeak_amplitude(p.volume), 0);
+    espeak_SetParameter(espeakRANGE, espeak_pitch_range(p.tone), 0);
+    Applied a;
+    a.rate_wpm = espeak_GetParameter(espeakRATE, 1);
+    a.pitch = espeak_GetParameter(espeakPITCH, 1);
+    a.amplitude = espeak_GetParameter(espeakVOLUME, 1);
+    a.range = espeak_GetParameter(espeakRANGE, 1);
+    a.voice = espeak_voice_;
+    std::lock_guard<std::mutex> lock(mutex_);
+    applied_ = a;
+}
+
+// Worker thread only.
+void EspeakBackend::synthesize(const Job& job) {
+    if (job.generation != generation_.load()) return; // stopped before it began
+    apply(job.params);
+    running_generation_ = job.generation;
+    cancelled_ = false;
+    std::string path;
+    if (!config_.wav_dir.empty()) {
+        path = wav_path(config_.wav_dir, next_wav_++);
+        if (!wav_.open(path, sample_rate_)) path.clear();
+    }
+    espeak_Synth(job.text.c_str(), job.text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_AUTO,
+                 nullptr, nullptr);
+    if (!path.empty()) {
+        wav_.close();
+        std::lock_guard<std::mutex> lock(mutex_);
+        wav_files_.push_back(path);
+    }
+    // What the device still holds of a cancelled phrase must not be heard either.
+    if (cancelled_ && sink_) sink_->flush();
+}
+
+int EspeakBackend::callback(short* samples, int count, espeak_EVENT*) {
+    EspeakBackend* self = active_engine.load();
+    if (self == nullptr) return 1;
+    if (self->generation_.load() != self->running_generation_) {
+        self->cancelled_ = true;
+        return 1; // espeak-ng abandons the rest of the phrase
+    }
+    if (samples == nullptr || count <= 0) return 0;
+    const std::int16_t* s = reinterpret_cast<const std::int16_t*>(samples);
+    std::size_t n = static_cast<std::size_t>(count);
+    if (self->config_.on_samples) self->config_.on_samples(s, n);
+    self->wav_.write(s, n);
+    if (self->sink_) self->play(s, n);
+    return 0;
+}
+
+// Worker thread only.
+void EspeakBackend::play(const std::int16_t* samples, std::size_t count) {
+    const std::size_t slice = static_cast<std::size_t>(sample_rate_ * SLICE_MS / 1000);
+    for (std::size_t at = 0; at < count; at += slice) {
+        if (generation_.load() != running_generation_) return;
+        sink_->write(samples + at, count - at < slice ? count - at : slice);
+    }
+}
+
+} // namespace vsynth

@@ -1,0 +1,319 @@
+#include "input.h"
+
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+namespace vsynth {
+
+namespace {
+
+constexpr auto RETRY_PAUSE = std::chrono::milliseconds(500);
+
+std::string errno_text() {
+    return std::strerror(errno);
+}
+
+// read() that survives signals; <0 on a real error.
+ssize_t read_some(int fd, std::uint8_t* buf, std::size_t size) {
+    for (;;) {
+        ssize_t n = ::read(fd, buf, size);
+        if (n >= 0 || errno != EINTR) return n;
+    }
+}
+
+class FdSource : public ByteSource {
+  public:
+    explicit FdSource(int fd) : fd_(fd) {}
+    std::size_t read(std::uint8_t* buf, std::size_t size) override {
+        ssize_t n = read_some(fd_, buf, size);
+        return n > 0 ? static_cast<std::size_t>(n) : 0;
+    }
+
+  private:
+    int fd_;
+};
+
+addrinfo* resolve(const HostPort& where, bool passive, std::string& error) {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = passive ? AI_PASSIVE : 0;
+    addrinfo* list = nullptr;
+    std::string port = std::to_string(where.port);
+    int rc = getaddrinfo(where.host.c_str(), port.c_str(), &hints, &list);
+    if (rc != 0) {
+        error = "cannot resolve " + where.host + ": " + gai_strerror(rc);
+        return nullptr;
+    }
+    return list;
+}
+
+class Listener : public ByteSource {
+  public:
+    Listener(int fd, Notify notify) : listen_fd_(fd), notify_(std::move(notify)) {}
+    ~Listener() override {
+        if (client_ >= 0) ::close(client_);
+        ::close(listen_fd_);
+    }
+    std::size_t read(std::uint8_t* buf, std::size_t size) override {
+        for (;;) {
+            if (client_ < 0) {
+                client_ = ::accept(listen_fd_, nullptr, nullptr);
+                if (client_ < 0) {
+                    if (errno != EINTR) std::this_thread::sleep_for(RETRY_PAUSE);
+                    continue;
+                }
+                notify_("connected");
+            }
+            ssize_t n = read_some(client_, buf, size);
+            if (n > 0) return static_cast<std::size_t>(n);
+            ::close(client_);
+            client_ = -1;
+            notify_("connection closed, waiting for the next one");
+        }
+    }
+
+  private:
+    int listen_fd_;
+    int client_ = -1;
+    Notify notify_;
+};
+
+class Connection : public ByteSource {
+  public:
+    Connection(HostPort where, Notify notify)
+        : where_(std::move(where)), notify_(std::move(notify)) {}
+    ~Connection() override {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    std::size_t read(std::uint8_t* buf, std::size_t size) override {
+        for (;;) {
+            if (fd_ < 0 && !connect_once()) {
+                std::this_thread::sleep_for(RETRY_PAUSE);
+                continue;
+            }
+            ssize_t n = read_some(fd_, buf, size);
+            if (n > 0) return static_cast<std::size_t>(n);
+            ::close(fd_);
+            fd_ = -1;
+            notify_("connection closed, reconnecting");
+        }
+    }
+
+  private:
+    bool connect_once() {
+        std::string error;
+        addrinfo* list = resolve(where_, false, error);
+        for (addrinfo* a = list; a != nullptr && fd_ < 0; a = a->ai_next) {
+            int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+            if (fd < 0) continue;
+            if (::connect(fd, a->ai_addr, a->ai_addrlen) == 0) {
+                fd_ = fd;
+            } else {
+                ::close(fd);
+            }
+        }
+        if (list != nullptr) freeaddrinfo(list);
+        if (fd_ >= 0) {
+            notify_("connected");
+            waiting_told_ = false;
+        } else if (!waiting_told_) {
+            notify_("waiting for " + where_.host + ":" + std::to_string(where_.port));
+            waiting_told_ = true;
+        }
+        return fd_ >= 0;
+    }
+    HostPort where_;
+    Notify notify_;
+    int fd_ = -1;
+    bool waiting_told_ = false;
+};
+
+speed_t speed_of(int baud) {
+    switch (baud) {
+    case 300: return B300;
+    case 600: return B600;
+    case 1200: return B1200;
+    case 2400: return B2400;
+    case 4800: return B4800;
+    case 9600: return B9600;
+    case 19200: return B19200;
+    case 38400: return B38400;
+    case 57600: return B57600;
+    case 115200: return B115200;
+    default: return B0;
+    }
+}
+
+int open_line(const std::string& device, int baud, std::string& error) {
+    int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        error = "cannot open " + device + ": " + errno_text();
+        return -1;
+    }
+    termios t{};
+    if (tcgetattr(fd, &t) != 0) {
+        error = device + " is not a serial device: " + errno_text();
+        ::close(fd);
+        return -1;
+    }
+    cfmakeraw(&t);
+    t.c_cflag &= ~(CSTOPB | PARENB | CRTSCTS);
+    t.c_cflag |= CS8 | CLOCAL | CREAD;
+    t.c_iflag &= ~(IXON | IXOFF | IXANY);
+    t.c_cc[VMIN] = 1;
+    t.c_cc[VTIME] = 0;
+    cfsetispeed(&t, speed_of(baud));
+    cfsetospeed(&t, speed_of(baud));
+    if (tcsetattr(fd, TCSANOW, &t) != 0) {
+        error = "cannot configure " + device + ": " + errno_text();
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+class SerialLine : public ByteSource {
+  public:
+    SerialLine(int fd, std::string device, int baud, Notify notify)
+        : fd_(fd), device_(std::move(device)), baud_(baud), notify_(std::move(notify)) {}
+    ~SerialLine() override {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    std::size_t read(std::uint8_t* buf, std::size_t size) override {
+        for (;;) {
+            if (fd_ < 0) {
+                std::string error;
+                fd_ = open_line(device_, baud_, error);
+                if (fd_ < 0) {
+                    std::this_thread::sleep_for(RETRY_PAUSE);
+                    continue;
+                }
+                notify_("reopened " + device_);
+            }
+            ssize_t n = read_some(fd_, buf, size);
+            if (n > 0) return static_cast<std::size_t>(n);
+            // A USB adapter pulled out, or a hang-up: wait for the line to come back.
+            ::close(fd_);
+            fd_ = -1;
+            notify_(device_ + " went away, waiting for it");
+        }
+    }
+
+  private:
+    int fd_;
+    std::string device_;
+    int baud_;
+    Notify notify_;
+};
+
+} // namespace
+
+bool parse_host_port(const std::string& text, bool allow_zero, HostPort& out, std::string& error) {
+    std::string host, port;
+    if (!text.empty() && text[0] == '[') {
+        std::size_t close = text.find(']');
+        if (close == std::string::npos || close + 1 >= text.size() || text[close + 1] != ':') {
+            error = "expected [ADDRESS]:PORT, not '" + text + "'";
+            return false;
+        }
+        host = text.substr(1, close - 1);
+        port = text.substr(close + 2);
+    } else {
+        std::size_t colon = text.rfind(':');
+        if (colon == std::string::npos) {
+            error = "expected HOST:PORT, not '" + text + "'";
+            return false;
+        }
+        host = text.substr(0, colon);
+        port = text.substr(colon + 1);
+    }
+    if (host.empty()) {
+        error = "no host in '" + text + "'";
+        return false;
+    }
+    bool digits = !port.empty() && port.size() <= 5 &&
+                  port.find_first_not_of("0123456789") == std::string::npos;
+    int value = digits ? std::stoi(port) : -1;
+    if (!digits || value > 65535 || (value == 0 && !allow_zero)) {
+        error = "bad port '" + port + "' (1-65535)";
+        return false;
+    }
+    out.host = host;
+    out.port = value;
+    return true;
+}
+
+bool valid_baud(int baud) {
+    return speed_of(baud) != B0;
+}
+
+std::unique_ptr<ByteSource> open_fd_source(int fd) {
+    return std::make_unique<FdSource>(fd);
+}
+
+std::unique_ptr<ByteSource> open_listener(const HostPort& where, Notify notify, std::string& error,
+                                          int* bound_port) {
+    addrinfo* list = resolve(where, true, error);
+    if (list == nullptr) return nullptr;
+    int fd = -1;
+    std::string last = "no address";
+    for (addrinfo* a = list; a != nullptr && fd < 0; a = a->ai_next) {
+        fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+        if (fd < 0) {
+            last = errno_text();
+            continue;
+        }
+        int one = 1;
+        setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        if (::bind(fd, a->ai_addr, a->ai_addrlen) != 0 || ::listen(fd, 1) != 0) {
+            last = errno_text();
+            ::close(fd);
+            fd = -1;
+        }
+    }
+    freeaddrinfo(list);
+    if (fd < 0) {
+        error = "cannot listen on " + where.host + ":" + std::to_string(where.port) + ": " + last;
+        return nullptr;
+    }
+    if (bound_port != nullptr) {
+        sockaddr_storage addr{};
+        socklen_t len = sizeof addr;
+        getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+        *bound_port = addr.ss_family == AF_INET6
+                          ? ntohs(reinterpret_cast<sockaddr_in6*>(&addr)->sin6_port)
+                          : ntohs(reinterpret_cast<sockaddr_in*>(&addr)->sin_port);
+    }
+    return std::make_unique<Listener>(fd, std::move(notify));
+}
+
+std::unique_ptr<ByteSource> open_connection(const HostPort& where, Notify notify,
+                                            std::string& error) {
+    addrinfo* list = resolve(where, false, error);
+    if (list == nullptr) return nullptr;
+    freeaddrinfo(list);
+    return std::make_unique<Connection>(where, std::move(notify));
+}
+
+std::unique_ptr<ByteSource> open_serial(const std::string& device, int baud, Notify notify,
+                                        std::string& error) {
+    if (!valid_baud(baud)) {
+        error = "unsupported baud rate " + std::to_string(baud);
+        return nullptr;
+    }
+    int fd = open_line(device, baud, error);
+    if (fd < 0) return nullptr;
+    return std::make_unique<SerialLine>(fd, device, baud, std::move(notify));
+}
+
+} // namespace vsynth

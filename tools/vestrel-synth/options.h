@@ -1,0 +1,27 @@
+// The command line of vestrel-synth.
+#pragma once
+
+#include "input.h"
+
+#include <string>
+#include <vector>
+
+namespace vsynth {
+
+struct Options {
+    enum class Input { standard_input, listen, connect, serial };
+    Input input = Input::standard_input;
+    HostPort address;   // listen, connect
+    std::string device; // serial
+    int baud = 9600;
+    bool sound = false;
+    std::string wav_dir;
+    bool text = false;
+    bool help = false;
+};
+
+// False and a message in error for anything it cannot use; the program then exits with 2.
+bool parse_options(const std::vector<std::string>& args, Options& out, std::string& error);
+const char* usage_text();
+
+} // namespace vsynth

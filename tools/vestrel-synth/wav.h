@@ -1,0 +1,49 @@
+// 16-bit mono PCM WAV files: one per spoken phrase, numbered in their folder.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace vsynth {
+
+class WavWriter {
+  public:
+    WavWriter() = default;
+    WavWriter(const WavWriter&) = delete;
+    WavWriter& operator=(const WavWriter&) = delete;
+    ~WavWriter() { close(); }
+
+    bool open(const std::string& path, int sample_rate);
+    void write(const std::int16_t* samples, std::size_t count);
+    // Fills in the sizes the header could not know at the start.
+    bool close();
+    bool is_open() const { return file_ != nullptr; }
+
+  private:
+    std::FILE* file_ = nullptr;
+    std::uint32_t data_bytes_ = 0;
+    bool ok_ = true;
+    int sample_rate_ = 0;
+};
+
+struct WavInfo {
+    bool valid = false;
+    std::string error;
+    int channels = 0;
+    int sample_rate = 0;
+    int bits = 0;
+    std::vector<std::int16_t> samples;
+};
+
+// Reads a file back and checks its RIFF structure; tests and the benchmark use it.
+WavInfo read_wav(const std::string& path);
+
+// "DIR/phrase-0001.wav" for index 1.
+std::string wav_path(const std::string& dir, unsigned index);
+// One past the highest index already in dir, so that a new run adds files rather than
+// overwriting those of an earlier one.
+unsigned next_wav_index(const std::string& dir);
+
+} // namespace vsynth
