@@ -37,7 +37,15 @@ void seam_sti() {
     sim::set_irq(true);
 }
 
+namespace {
+sim::FarCopyWatch g_far_copy_watch;
+}
+void sim::watch_far_copies(FarCopyWatch w) {
+    g_far_copy_watch = std::move(w);
+}
+
 void seam_far_copy(FarPtr dst, FarPtr src, uint16_t n) {
+    if (g_far_copy_watch) g_far_copy_watch(dst, src, n);
     uint8_t* m = sim::mem();
     // Byte by byte, as a forward string move would, so overlapping copies behave alike.
     for (uint16_t i = 0; i < n; ++i)

@@ -47,6 +47,11 @@ void run_target(FarPtr target, Regs& r);
 // The hook handler whose address seam_handler_address gave, or null.
 HookHandler handler_at(FarPtr p);
 
+// Shows every far copy to a test before it is made (where it reads and writes); an
+// empty function stops watching. reset() stops it too.
+using FarCopyWatch = std::function<void(FarPtr dst, FarPtr src, uint16_t n)>;
+void watch_far_copies(FarCopyWatch w);
+
 // ---- ports -----------------------------------------------------------------
 uint8_t port_in(uint16_t port);
 void port_out(uint16_t port, uint8_t value);

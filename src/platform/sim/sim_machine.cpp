@@ -322,6 +322,7 @@ bool run_until_input_end(const std::function<void()>& body) {
 
 void reset(const Config& cfg) {
     g_config = cfg;
+    watch_far_copies({});
     std::memset(g_mem, 0, sizeof g_mem);
     g_code.clear();
     g_if = true;
