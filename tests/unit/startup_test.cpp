@@ -1,0 +1,122 @@
+// The start-up sequence as DOS, the serial port and the synthesizer see it.
+#include "startup/startup.h"
+
+#include "platform/dos.h"
+
+#include "sim_fixture.h"
+
+namespace {
+
+struct Startup : ::testing::Test {
+    TempDir dir;
+    void SetUp() override {
+        sim::Config cfg;
+        cfg.dir = dir.path;
+        sim::reset(cfg);
+    }
+    void bundled_params() {
+        std::ifstream in("DEFAULT.VRL", std::ios::binary);
+        ASSERT_TRUE(in) << "run from the repository root";
+        std::stringstream s;
+        s << in.rdbuf();
+        dir.write("DEFAULT.VRL", s.str());
+    }
+    static std::vector<std::string> console_lines() {
+        std::vector<std::string> lines;
+        std::string cur;
+        for (char c : sim::console_text()) {
+            cur.push_back(c);
+            if (c == '\n') lines.push_back(cur), cur.clear();
+        }
+        if (!cur.empty()) lines.push_back(cur);
+        return lines;
+    }
+};
+
+TEST_F(Startup, InstallsWithTheBannerThePortAndTheParameterLines) {
+    bundled_params();
+    EXPECT_EQ(sim::start_program({}), -1);
+    std::vector<std::string> lines = console_lines();
+    ASSERT_EQ(lines.size(), 15u);
+    EXPECT_EQ(lines[0], "\n");
+    EXPECT_EQ(lines[1], "Vestrel  V1.00A\n");
+    // One line, empty, three, empty, two, empty, two, empty.
+    std::string shape;
+    for (size_t i = 2; i < 14; ++i) shape += lines[i] == "\n" ? 'e' : 'x';
+    EXPECT_EQ(shape, "xexxxexxexxe");
+    EXPECT_EQ(lines.back(), "Vestrel installed");
+    ASSERT_EQ(sim::serial_inits().size(), 1u);
+    EXPECT_EQ(sim::serial_inits()[0].port, 0);
+    EXPECT_EQ(sim::serial_inits()[0].settings, 0xE3);
+    EXPECT_EQ(sim::synth_bytes(), "\x18\x01"
+                                  "0s"); // cut-off, then the slowest rate
+    const sim::Copy& c = sim::copies().at(0);
+    EXPECT_TRUE(c.resident);
+    EXPECT_EQ(c.exit_code, 0);
+    // The copy keeps its environment and its program block up to the heap in use.
+    sim::enter_copy(c.psp);
+    ASSERT_EQ(sim::blocks().size(), 2u);
+    for (const sim::Block& b : sim::blocks())
+        if (b.seg == c.psp) {
+            EXPECT_EQ(b.paras, resident_paragraphs());
+        }
+    EXPECT_EQ(vr().startup.started, 1);
+}
+
+TEST_F(Startup, MissingParameterFileStillInstalls) {
+    EXPECT_EQ(sim::start_program({}), -1);
+    std::string text = sim::console_text();
+    EXPECT_NE(text.find("\n\nDEFAULT.VRL not found ... no parameters for synthesiser.\n"
+                        "Vestrel installed"),
+              std::string::npos);
+    EXPECT_EQ(sim::synth_bytes(), "");
+}
+
+TEST_F(Startup, OptionsAndBadArguments) {
+    struct Case {
+        std::vector<std::string> args;
+        int result; // -1 resident
+        bool port_init, remove;
+    } cases[] = {
+        {{}, -1, true, false},
+        {{"-b"}, -1, false, false},
+        {{"-B"}, -1, false, false},
+        {{"-R"}, -1, true, true},
+        {{"-rb"}, -1, true, true}, // letters after the option are ignored
+        {{"-b", "-r"}, -1, false, true},
+        {{"x"}, 106, true, false},
+        {{"-"}, 106, true, false},
+        {{"-q"}, 106, true, false},
+        {{"/b"}, 106, true, false},
+        {{"-b", "x"}, 106, false, false},
+        {{"-r", "-x", "-b"}, 106, true, true}, // reading stops at the bad one
+        {{"x", "-b"}, 106, true, false},
+    };
+    for (const Case& c : cases) {
+        std::string name;
+        for (const std::string& a : c.args) name += "'" + a + "' ";
+        SetUp();
+        EXPECT_EQ(sim::start_program(c.args), c.result) << name;
+        EXPECT_EQ(sim::serial_inits().size(), c.port_init ? 1u : 0u) << name;
+        sim::enter_copy(sim::copies().at(0).psp);
+        EXPECT_EQ(vr().startup.remove_requested, c.remove ? 1 : 0) << name;
+        std::string text = sim::console_text();
+        bool bad = text.find("Bad parameter on command line!\n") != std::string::npos;
+        EXPECT_EQ(bad, c.result == 106) << name;
+        EXPECT_EQ(text.find("Vestrel installed") != std::string::npos, c.result == -1) << name;
+    }
+}
+
+TEST_F(Startup, PortIsInitialisedBeforeTheBadParameterMessage) {
+    EXPECT_EQ(sim::start_program({"-z"}), EXIT_BAD_PARAMETER);
+    std::string log = sim::render_log();
+    size_t init = log.find("serial: init 0 E3\n");
+    size_t bad = log.find("console: Bad parameter on command line!\\n\n");
+    ASSERT_NE(init, std::string::npos);
+    ASSERT_NE(bad, std::string::npos);
+    EXPECT_LT(init, bad);
+    EXPECT_EQ(log.substr(log.size() - 10), "exit: 106\n");
+    EXPECT_TRUE(sim::blocks().empty()); // the program's memory went back to DOS
+}
+
+} // namespace
