@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what the tests need (Debian), builds the normal and the sanitizer
-# configuration, and runs every test.
+# configuration, and runs every test (and the fuzzer, when clang++ is there).
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -21,3 +21,11 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVESTREL_SANITIZE=ON
 cmake --build build-asan -j"$jobs"
 ctest --test-dir build-asan --output-on-failure -j"$jobs" -LE dos
 ctest --test-dir build --output-on-failure -j"$jobs"
+# The parameter-file fuzzer needs libFuzzer, which comes with clang; without clang the
+# seeded random loop of the unit tests (run above, sanitizers included) stands alone.
+if command -v clang++ >/dev/null 2>&1; then
+  CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVESTREL_SANITIZE=ON \
+    -DVESTREL_FUZZ=ON -DVESTREL_DOS=OFF >/dev/null
+  cmake --build build-fuzz -j"$jobs" --target param_file_fuzz
+  ctest --test-dir build-fuzz --output-on-failure -L fuzz
+fi
