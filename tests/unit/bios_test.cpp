@@ -183,6 +183,34 @@ TEST(Keyboard, KeyInterruptGoesThroughItsVector) {
     EXPECT_EQ(kbd_free_slots(), 14);
 }
 
+TEST(Keyboard, RunningOutOfInputInsideAKeyInterruptLeavesTheMachineUsable) {
+    fresh_copy();
+    // A keyboard hook that waits for a further key inside the interrupt, as a command
+    // mode entered from the keyboard does.
+    FarPtr bios = sim::vector(0x09);
+    sim::place_code({0, 0x9000}, [bios](Regs& r) {
+        seam_call_handler(bios, r);
+        uint16_t code;
+        kbd_read_key(&code); // the key just stored
+        kbd_read_key(&code); // waits: the script is used up
+    });
+    sim::set_vector_raw(0x09, {0, 0x9000});
+    sim::queue_key('a', 0x1E);
+    sim::set_irq(false);
+    EXPECT_TRUE(sim::run_until_input_end([] {
+        while (sim::run_next_input()) {
+        }
+    }));
+    EXPECT_FALSE(sim::irq_enabled()); // as it was when the run began
+    sim::set_vector_raw(0x09, bios);
+    sim::set_irq(true);
+    sim::press_key('b', 0x30); // interrupts are delivered again
+    uint8_t a = 0, sc = 0;
+    ASSERT_EQ(kbd_peek_key(&a, &sc), 1);
+    EXPECT_EQ(a, 'b');
+    EXPECT_FALSE(sim::run_until_input_end([] {}));
+}
+
 TEST(Keyboard, KeyNamesGiveTheBiosCodes) {
     struct Case {
         const char* name;
