@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+
 namespace {
 
 void boot(const sim::VideoSetup& s) {
@@ -130,3 +133,32 @@ TEST(SimVideo, EgaFunctionsAnswerOnlyOnAnEga) {
 }
 
 } // namespace
+
+TEST(SimVideo, ScreenAndAttributeFilesLoadAsRows) {
+    char dir[] = "/tmp/vestrel-video-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    std::string d = dir;
+    std::ofstream(d + "/screen.txt", std::ios::binary) << "ab\r\n\xC9z\n\nlast";
+    std::ofstream(d + "/attrs.txt", std::ios::binary) << "1F 07\r\n  8e\t70 \n\n";
+    std::ofstream(d + "/bad.txt", std::ios::binary) << "07 07\n07 7 07\n";
+    std::vector<std::string> lines;
+    std::vector<std::vector<uint8_t>> attrs;
+    std::string err;
+    ASSERT_TRUE(sim::read_screen_file(d + "/screen.txt", &lines, &err)) << err;
+    EXPECT_EQ(lines, (std::vector<std::string>{"ab", "\xC9z", "", "last"}));
+    ASSERT_TRUE(sim::read_attr_file(d + "/attrs.txt", &attrs, &err)) << err;
+    EXPECT_EQ(attrs, (std::vector<std::vector<uint8_t>>{{0x1F, 0x07}, {0x8E, 0x70}, {}}));
+    EXPECT_FALSE(sim::read_attr_file(d + "/bad.txt", &attrs, &err));
+    EXPECT_EQ(err, d + "/bad.txt:2: not a two-digit hex attribute: 7");
+    EXPECT_FALSE(sim::read_screen_file(d + "/none.txt", &lines, &err));
+
+    sim::VideoSetup s;
+    s.lines = {"ab", "\xC9z"};
+    s.attrs = {{0x1F}};
+    boot(s);
+    EXPECT_EQ(sim::video_attr(0, 0), 0x1F);
+    EXPECT_EQ(sim::video_attr(0, 1), 0x07); // cells without an attribute: 07h
+    EXPECT_EQ(sim::video_char(1, 0), 0xC9);
+    EXPECT_EQ(sim::video_char(1, 2), ' '); // rows are padded with blanks
+    std::system(("rm -rf '" + d + "'").c_str());
+}

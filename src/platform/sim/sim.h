@@ -236,6 +236,11 @@ int video_calls(uint8_t ah);
 // One row of an attribute file: two-digit hex attributes separated by blanks. False
 // (and *bad the offending word) on anything else.
 bool parse_attr_line(const std::string& line, std::vector<uint8_t>* out, std::string* bad);
+// A screen file (one line a row, bytes as they are, a CR before the LF dropped) and an
+// attribute file (one row of parse_attr_line a line). False with *err on failure.
+bool read_screen_file(const std::string& path, std::vector<std::string>* lines, std::string* err);
+bool read_attr_file(const std::string& path, std::vector<std::vector<uint8_t>>* rows,
+                    std::string* err);
 
 // DOS memory blocks, for the simulated DOS and for `show memory`.
 struct Block {

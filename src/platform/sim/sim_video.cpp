@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <fstream>
 
 namespace sim {
 namespace {
@@ -337,6 +338,42 @@ bool parse_attr_line(const std::string& line, std::vector<uint8_t>* out, std::st
         }
         out->push_back(uint8_t(std::stoi(w, nullptr, 16)));
         i = j;
+    }
+    return true;
+}
+
+static bool read_lines(const std::string& path, std::vector<std::string>* lines, std::string* err) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        *err = "cannot read " + path;
+        return false;
+    }
+    lines->clear();
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines->push_back(line);
+    }
+    return true;
+}
+
+bool read_screen_file(const std::string& path, std::vector<std::string>* lines, std::string* err) {
+    return read_lines(path, lines, err);
+}
+
+bool read_attr_file(const std::string& path, std::vector<std::vector<uint8_t>>* rows,
+                    std::string* err) {
+    std::vector<std::string> lines;
+    if (!read_lines(path, &lines, err)) return false;
+    rows->clear();
+    for (size_t i = 0; i < lines.size(); ++i) {
+        std::vector<uint8_t> row;
+        std::string bad;
+        if (!parse_attr_line(lines[i], &row, &bad)) {
+            *err = path + ":" + std::to_string(i + 1) + ": not a two-digit hex attribute: " + bad;
+            return false;
+        }
+        rows->push_back(row);
     }
     return true;
 }
