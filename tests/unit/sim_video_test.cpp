@@ -162,3 +162,98 @@ TEST(SimVideo, ScreenAndAttributeFilesLoadAsRows) {
     EXPECT_EQ(sim::video_char(1, 2), ' '); // rows are padded with blanks
     std::system(("rm -rf '" + d + "'").c_str());
 }
+
+TEST(SimVideo, ScenarioRunnerScreenOptions) {
+    struct Case {
+        std::vector<std::pair<std::string, std::string>> options;
+        bool ok;
+        std::string err; // of the failing option, or of the options taken together
+        uint8_t mode;
+        int rows;
+        sim::Adapter adapter;
+    } cases[] = {
+        {{}, true, "", 3, 25, sim::Adapter::Ega},
+        {{{"--mode", "13h"}, {"--rows", "50"}}, true, "", 0x13, 50, sim::Adapter::Ega},
+        {{{"--mode", "0x13"}}, true, "", 0x13, 25, sim::Adapter::Ega},
+        {{{"--mode", "1"}, {"--rows", "43"}}, true, "", 1, 43, sim::Adapter::Ega},
+        {{{"--adapter", "mda"}}, true, "", 7, 25, sim::Adapter::Mda},
+        {{{"--adapter", "cga"}, {"--mode", "6"}}, true, "", 6, 25, sim::Adapter::Cga},
+        {{{"--mode", "9"}},
+         false,
+         "--mode takes 0 to 7 or 0Dh to 13h, not 9",
+         3,
+         25,
+         sim::Adapter::Ega},
+        {{{"--mode", "3x"}},
+         false,
+         "--mode takes 0 to 7 or 0Dh to 13h, not 3x",
+         3,
+         25,
+         sim::Adapter::Ega},
+        {{{"--rows", "30"}}, false, "--rows takes 25, 43 or 50, not 30", 3, 25, sim::Adapter::Ega},
+        {{{"--adapter", "vga"}},
+         false,
+         "--adapter takes ega, cga or mda, not vga",
+         3,
+         25,
+         sim::Adapter::Ega},
+        {{{"--cursor", "3"}},
+         false,
+         "--cursor takes ROW,COL (0 to 255 each), not 3",
+         3,
+         25,
+         sim::Adapter::Ega},
+        {{{"--cursor", "3,256"}},
+         false,
+         "--cursor takes ROW,COL (0 to 255 each), not 3,256",
+         3,
+         25,
+         sim::Adapter::Ega},
+        {{{"--model", "FG"}},
+         false,
+         "--model takes a byte in hex such as FC, not FG",
+         3,
+         25,
+         sim::Adapter::Ega},
+        {{{"--adapter", "cga"}, {"--rows", "43"}},
+         false,
+         "a CGA shows 25 rows only",
+         3,
+         43,
+         sim::Adapter::Cga},
+        {{{"--adapter", "cga"}, {"--mode", "7"}},
+         false,
+         "a CGA does not show mode 7",
+         7,
+         25,
+         sim::Adapter::Cga},
+        {{{"--adapter", "mda"}, {"--mode", "3"}},
+         false,
+         "an MDA does not show mode 3",
+         3,
+         25,
+         sim::Adapter::Mda},
+    };
+    for (const Case& c : cases) {
+        sim::VideoOptions o;
+        std::string err;
+        bool ok = true;
+        for (const auto& [name, value] : c.options)
+            if (ok) ok = sim::video_option(name, value, &o, &err);
+        if (ok) ok = sim::video_options_done(&o, &err);
+        std::string what = c.options.empty() ? "no options" : c.options[0].second;
+        EXPECT_EQ(ok, c.ok) << what;
+        EXPECT_EQ(err, c.err) << what;
+        if (!c.ok) continue;
+        EXPECT_EQ(o.setup.mode, c.mode) << what;
+        EXPECT_EQ(o.setup.rows, c.rows) << what;
+        EXPECT_EQ(o.setup.adapter, c.adapter) << what;
+    }
+    sim::VideoOptions o;
+    std::string err;
+    ASSERT_TRUE(sim::video_option("--cursor", "24,79", &o, &err));
+    ASSERT_TRUE(sim::video_option("--model", "F9", &o, &err));
+    EXPECT_EQ(o.setup.cursor_row, 24);
+    EXPECT_EQ(o.setup.cursor_col, 79);
+    EXPECT_EQ(o.setup.model_byte, 0xF9);
+}

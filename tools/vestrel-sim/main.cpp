@@ -18,7 +18,16 @@ struct Run {
     // after its start-up (scripted keys...).
     std::vector<std::function<void()>> before_start, after_start;
     bool help = false;
+    sim::VideoOptions video;
 };
+
+// The screen on the simulated display, built up by the screen options.
+bool screen_option(Run& r, const char* name, const std::string& value) {
+    std::string err;
+    if (sim::video_option(name, value, &r.video, &err)) return true;
+    std::fprintf(stderr, "vestrel-sim: %s\n", err.c_str());
+    return false;
+}
 
 struct Option {
     const char* name;
@@ -35,6 +44,20 @@ const std::vector<Option>& options() {
              r.config.dir = v;
              return true;
          }},
+        {"--screen", "FILE", "the screen's text, one line a row, padded with blanks",
+         [](Run& r, const std::string& v) { return screen_option(r, "--screen", v); }},
+        {"--attrs", "FILE", "its attributes, a line a row: hex pairs such as 1F 07 (default 07)",
+         [](Run& r, const std::string& v) { return screen_option(r, "--attrs", v); }},
+        {"--cursor", "ROW,COL", "the screen cursor (default 0,0)",
+         [](Run& r, const std::string& v) { return screen_option(r, "--cursor", v); }},
+        {"--mode", "N", "the video mode: text 0-3 and 7, graphics 4-6 and 0Dh-13h (default 3)",
+         [](Run& r, const std::string& v) { return screen_option(r, "--mode", v); }},
+        {"--rows", "N", "text rows on an EGA/VGA: 25, 43 or 50 (default 25)",
+         [](Run& r, const std::string& v) { return screen_option(r, "--rows", v); }},
+        {"--adapter", "KIND", "the display adapter: ega (an EGA/VGA, default), cga or mda",
+         [](Run& r, const std::string& v) { return screen_option(r, "--adapter", v); }},
+        {"--model", "HH", "the BIOS machine model byte in hex (default FC)",
+         [](Run& r, const std::string& v) { return screen_option(r, "--model", v); }},
         {"--help", nullptr, "show this text",
          [](Run& r, const std::string&) {
              r.help = true;
@@ -107,7 +130,13 @@ int main(int argc, char** argv) {
         usage(stdout);
         return 0;
     }
+    std::string err;
+    if (!sim::video_options_done(&run.video, &err)) {
+        std::fprintf(stderr, "vestrel-sim: %s\n", err.c_str());
+        return 2;
+    }
     sim::reset(run.config);
+    sim::video_setup(run.video.setup);
     for (auto& step : run.before_start) step();
     sim::start_program(run.args);
     for (auto& step : run.after_start) step();

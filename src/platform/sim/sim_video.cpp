@@ -378,6 +378,104 @@ bool read_attr_file(const std::string& path, std::vector<std::vector<uint8_t>>* 
     return true;
 }
 
+// A number as a user writes it: decimal, 0x-prefixed hex or h-suffixed hex.
+static bool parse_number(std::string v, int lo, int hi, int* out) {
+    int base = 10;
+    if (v.size() > 2 && v[0] == '0' && (v[1] == 'x' || v[1] == 'X'))
+        v = v.substr(2), base = 16;
+    else if (v.size() > 1 && (v.back() == 'h' || v.back() == 'H'))
+        v.pop_back(), base = 16;
+    if (v.empty() || v.size() > 6) return false;
+    for (char c : v)
+        if (!(base == 16 ? std::isxdigit(uint8_t(c)) : std::isdigit(uint8_t(c)))) return false;
+    int n = std::stoi(v, nullptr, base);
+    if (n < lo || n > hi) return false;
+    *out = n;
+    return true;
+}
+
+static bool is_known_mode(int m) {
+    return (m >= 0 && m <= 7) || (m >= 0x0D && m <= 0x13);
+}
+
+bool video_option(const std::string& name, const std::string& value, VideoOptions* o,
+                  std::string* err) {
+    VideoSetup& s = o->setup;
+    int n = 0;
+    if (name == "--screen") return read_screen_file(value, &s.lines, err);
+    if (name == "--attrs") return read_attr_file(value, &s.attrs, err);
+    if (name == "--cursor") {
+        size_t comma = value.find(',');
+        int row, col;
+        if (comma == std::string::npos || !parse_number(value.substr(0, comma), 0, 255, &row) ||
+            !parse_number(value.substr(comma + 1), 0, 255, &col)) {
+            *err = "--cursor takes ROW,COL (0 to 255 each), not " + value;
+            return false;
+        }
+        s.cursor_row = row;
+        s.cursor_col = col;
+        return true;
+    }
+    if (name == "--mode") {
+        if (!parse_number(value, 0, 0xFF, &n) || !is_known_mode(n)) {
+            *err = "--mode takes 0 to 7 or 0Dh to 13h, not " + value;
+            return false;
+        }
+        s.mode = uint8_t(n);
+        o->mode_given = true;
+        return true;
+    }
+    if (name == "--rows") {
+        if (value != "25" && value != "43" && value != "50") {
+            *err = "--rows takes 25, 43 or 50, not " + value;
+            return false;
+        }
+        s.rows = std::stoi(value);
+        return true;
+    }
+    if (name == "--adapter") {
+        if (value == "ega")
+            s.adapter = Adapter::Ega;
+        else if (value == "cga")
+            s.adapter = Adapter::Cga;
+        else if (value == "mda")
+            s.adapter = Adapter::Mda;
+        else {
+            *err = "--adapter takes ega, cga or mda, not " + value;
+            return false;
+        }
+        return true;
+    }
+    if (name == "--model") {
+        std::string hex = value;
+        if (hex.size() > 1 && (hex.back() == 'h' || hex.back() == 'H')) hex.pop_back();
+        if (hex.size() != 2 || !parse_number("0x" + hex, 0, 0xFF, &n)) {
+            *err = "--model takes a byte in hex such as FC, not " + value;
+            return false;
+        }
+        s.model_byte = uint8_t(n);
+        return true;
+    }
+    *err = "not a screen option: " + name;
+    return false;
+}
+
+bool video_options_done(VideoOptions* o, std::string* err) {
+    VideoSetup& s = o->setup;
+    if (s.adapter == Adapter::Mda && !o->mode_given) s.mode = 7;
+    if (s.adapter == Adapter::Ega) return true;
+    const char* name = s.adapter == Adapter::Mda ? "an MDA" : "a CGA";
+    if (s.rows != 25) {
+        *err = std::string(name) + " shows 25 rows only";
+        return false;
+    }
+    if ((s.adapter == Adapter::Mda) != (s.mode == 7) || s.mode > 7) {
+        *err = std::string(name) + " does not show mode " + std::to_string(s.mode);
+        return false;
+    }
+    return true;
+}
+
 void reset_video() {
     std::memset(g_calls, 0, sizeof g_calls);
     g_adapter = Adapter::Ega;
