@@ -4,9 +4,9 @@
 enum : uint16_t { IO_SCRATCH_SIZE = 128 };
 
 struct PlatformState {
-    uint16_t heap_break; // offset in DS of the first free byte of the start-up heap
+    uint16_t heap_break = 0; // offset in DS of the first free byte of the start-up heap
     // Names and small buffers handed to DOS by address must be resident data.
-    char io_scratch[IO_SCRATCH_SIZE];
+    char io_scratch[IO_SCRATCH_SIZE] = {};
     // The resident end of a far_peek/far_poke; used with interrupts disabled only.
-    uint8_t far_scratch[2];
+    uint8_t far_scratch[2] = {};
 };

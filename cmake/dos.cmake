@@ -1,0 +1,98 @@
+# The real DOS program: build/dos/VESTREL.COM, compiled from the same shared sources
+# as the host build (everything in src/ but the simulated PC) with the host g++ in
+# -m16 mode, freestanding, and linked into one flat image at 0100h. Also builds the
+# small DOS tools of the DOSBox tests and registers those tests (label "dos").
+if(NOT VESTREL_DOS)
+  return()
+endif()
+if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  message(FATAL_ERROR "VESTREL.COM needs g++ (-m16); set -DVESTREL_DOS=OFF to skip it")
+endif()
+
+set(DOS_DIR ${CMAKE_BINARY_DIR}/dos)
+set(DOS_SRC ${CMAKE_SOURCE_DIR}/src)
+set(DOS_LINKER_SCRIPT ${DOS_SRC}/platform/dos/com.ld)
+set(DOS_CXX_FLAGS
+  -std=c++17 -m16 -march=i386 -Os -ffreestanding -fno-exceptions -fno-rtti -fno-pic -fno-pie
+  -fno-asynchronous-unwind-tables -fno-stack-protector -fno-threadsafe-statics
+  -mgeneral-regs-only -mregparm=3 -mpreferred-stack-boundary=2 -nostdlib
+  -ffunction-sections -fdata-sections
+  -fstack-usage -fcallgraph-info=su
+  -Wall -Wextra -Werror
+  -I${DOS_SRC} -I${DOS_SRC}/platform/dos)
+set(DOS_LINK_FLAGS -m16 -nostdlib -static -Wl,--build-id=none -Wl,--gc-sections
+  -Wl,--no-warn-rwx-segments -Wl,-T,${DOS_LINKER_SCRIPT})
+
+# Compiles one source (C++ or assembly) of the DOS target into OUT_VAR's object.
+function(vestrel_dos_object src out_var)
+  file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${src})
+  set(obj ${DOS_DIR}/obj/${rel}.o)
+  get_filename_component(dir ${obj} DIRECTORY)
+  file(MAKE_DIRECTORY ${dir})
+  add_custom_command(OUTPUT ${obj}
+    COMMAND ${CMAKE_CXX_COMPILER} ${DOS_CXX_FLAGS} -MD -MF ${obj}.d -c ${src} -o ${obj}
+    DEPENDS ${src}
+    DEPFILE ${obj}.d
+    COMMENT "DOS: ${rel}"
+    VERBATIM)
+  set(${out_var} ${obj} PARENT_SCOPE)
+endfunction()
+
+# Links objects into a .COM image. The link goes through ELF (the command line's output
+# format overrides the script's binary one) because unused sections are dropped only
+# there; objcopy then writes the flat image, and the ELF file stays for the size
+# report and for inspection (objdump -d -Mi8086 ...).
+function(vestrel_dos_program name)
+  set(com ${DOS_DIR}/${name}.COM)
+  set(elf ${DOS_DIR}/${name}.elf)
+  add_custom_command(OUTPUT ${com} ${elf}
+    COMMAND ${CMAKE_CXX_COMPILER} ${DOS_LINK_FLAGS} -Wl,--oformat=elf32-i386
+            -Wl,-Map=${DOS_DIR}/${name}.map ${ARGN} -o ${elf}
+    COMMAND ${CMAKE_OBJCOPY} -O binary ${elf} ${com}
+    DEPENDS ${ARGN} ${DOS_LINKER_SCRIPT}
+    COMMENT "DOS: linking ${name}.COM"
+    VERBATIM)
+endfunction()
+
+file(GLOB_RECURSE dos_core CONFIGURE_DEPENDS ${DOS_SRC}/*.cpp)
+list(FILTER dos_core EXCLUDE REGEX "/src/platform/(sim|dos)/")
+file(GLOB dos_seam CONFIGURE_DEPENDS ${DOS_SRC}/platform/dos/*.cpp ${DOS_SRC}/platform/dos/*.S)
+
+set(dos_seam_objs)
+foreach(src ${dos_seam})
+  vestrel_dos_object(${src} obj)
+  list(APPEND dos_seam_objs ${obj})
+endforeach()
+set(dos_core_objs)
+foreach(src ${dos_core})
+  vestrel_dos_object(${src} obj)
+  list(APPEND dos_core_objs ${obj})
+endforeach()
+
+vestrel_dos_program(VESTREL ${dos_seam_objs} ${dos_core_objs})
+set(dos_size_report ${DOS_DIR}/VESTREL.size)
+add_custom_command(OUTPUT ${dos_size_report}
+  COMMAND ${CMAKE_COMMAND} -DCOM=${DOS_DIR}/VESTREL.COM -DELF=${DOS_DIR}/VESTREL.elf
+          -DNM=${CMAKE_NM} -DOUT=${dos_size_report}
+          -P ${DOS_SRC}/platform/dos/size_report.cmake
+  DEPENDS ${DOS_DIR}/VESTREL.COM ${DOS_DIR}/VESTREL.elf ${DOS_SRC}/platform/dos/size_report.cmake
+  COMMENT "DOS: size report"
+  VERBATIM)
+set(dos_outputs ${DOS_DIR}/VESTREL.COM ${dos_size_report})
+
+# The DOS tools of the tests: each tests/dos/NAME.cpp is a program of its own on the
+# real-mode seam (it defines vestrel_main), built as build/dos/NAME.COM.
+file(GLOB dos_tools CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/dos/*.cpp)
+foreach(src ${dos_tools})
+  get_filename_component(tool ${src} NAME_WE)
+  string(TOUPPER ${tool} tool)
+  vestrel_dos_object(${src} obj)
+  vestrel_dos_program(${tool} ${dos_seam_objs} ${obj})
+  list(APPEND dos_outputs ${DOS_DIR}/${tool}.COM)
+endforeach()
+
+add_custom_target(vestrel_dos ALL DEPENDS ${dos_outputs})
+
+if(EXISTS ${CMAKE_SOURCE_DIR}/tests/dos/dos_tests.py)
+  include(${CMAKE_SOURCE_DIR}/tests/dos/tests.cmake)
+endif()

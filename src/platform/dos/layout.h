@@ -1,0 +1,10 @@
+// The memory layout of the .COM image, shared by the assembly entry and the C++
+// side of the seam. Everything lives in one 64 KiB segment: PSP, code, data, BSS,
+// the start-up heap and, at the top, the start-up stack.
+#pragma once
+
+// Bytes of start-up stack below the stack top; the heap ends where it begins.
+#define DOS_STARTUP_STACK_SIZE 4096
+// Exit codes of the entry itself, before the program runs.
+#define DOS_EXIT_OLD_CPU 1
+#define DOS_EXIT_NO_MEMORY 100

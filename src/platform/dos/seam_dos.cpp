@@ -1,0 +1,174 @@
+// The platform seam in real mode: the one Resident record, the C++ side of the entry,
+// and the seam operations on the processor, the vector table and the segment.
+#include "platform/resident.h"
+#include "platform/dos/layout.h"
+#include "startup/startup.h"
+
+extern "C" {
+// From the linker script: the end of BSS, paragraph aligned.
+extern char __bss_end[];
+// From far.S.
+void dos_call_far(uint32_t target, Regs* r);
+void dos_far_copy(uint32_t dst, uint32_t src, uint16_t n);
+void dos_dispatch_placeholder();
+uint16_t dos_stack_top();
+int dos_main();
+}
+
+// Every member has a constant default, so the image holds the record ready-made: no
+// constructor runs on DOS. A member without one fails here (and in the linker script).
+__constinit Resident g_resident;
+
+static uint32_t far_word(FarPtr p) {
+    return uint32_t(p.seg) << 16 | p.off;
+}
+
+static uint16_t cs_value() {
+    uint16_t v;
+    asm("movw %%cs, %0" : "=r"(v));
+    return v;
+}
+
+// A word of the PSP, read through an asm operand so that no constant near-null
+// address is ever dereferenced in C++.
+static uint16_t psp_word(uint16_t off) {
+    uint16_t v;
+    asm volatile("movw (%k1), %0" : "=r"(v) : "r"(uint32_t(off)) : "memory");
+    return v;
+}
+
+// The PSP's command tail (length at 80h, text from 81h), split in place into
+// zero-terminated words so that seam_argv can hand them out without a copy.
+static char* tail() {
+    char* p;
+    asm("" : "=r"(p) : "0"(uint32_t(0x80)));
+    return p;
+}
+
+// Called by the entry on DOS's stack, before BSS is cleared: the top of the start-up
+// stack, or 0 when the memory DOS gave the program cannot hold BSS and that stack.
+// The top stays below 64 KiB so that every stack address fits a 16-bit offset.
+uint16_t dos_stack_top() {
+    uint32_t paras = uint16_t(psp_word(0x0002) - cs_value());
+    if (paras > 0x1000) paras = 0x1000;
+    uint32_t top = paras * 16 - 16;
+    if (top < uint32_t(seam_heap_start()) + DOS_STARTUP_STACK_SIZE) return 0;
+    return uint16_t(top);
+}
+
+// The C++ side of the entry: arguments, the empty heap, then the program. Its
+// result is the exit code.
+int dos_main() {
+    char* t = tail();
+    uint8_t n = uint8_t(t[0]);
+    if (n > 126) n = 126;
+    for (uint8_t i = 1; i <= n; ++i)
+        if (t[i] == ' ' || t[i] == '\t' || t[i] == '\r') t[i] = 0;
+    t[n + 1] = 0;
+    t[0] = char(n);
+    g_resident.platform.heap_break = seam_heap_start();
+    // For the build's size report (no code): what the installation takes from the heap.
+    asm(".globl dos_install_heap\n\t.set dos_install_heap, %c0"
+        :
+        : "i"(HOOK_COUNT * HOOK_STACK_SIZE));
+    return vestrel_main();
+}
+
+// The i-th word of the split command tail, or null.
+static const char* tail_word(int i) {
+    const char* t = tail();
+    int n = uint8_t(t[0]);
+    int k = -1;
+    for (int at = 1; at <= n; ++at)
+        if (t[at] && (at == 1 || !t[at - 1]) && ++k == i) return t + at;
+    return nullptr;
+}
+
+int seam_argc() {
+    int k = 0;
+    while (tail_word(k)) ++k;
+    return k;
+}
+
+const char* seam_argv(int i) {
+    return tail_word(i);
+}
+
+void seam_call_handler(FarPtr target, Regs& r) {
+    dos_call_far(far_word(target), &r);
+}
+
+void seam_int(uint8_t n, Regs& r) {
+    FarPtr v;
+    dos_far_copy(far_word(seam_far_address(&v)), uint32_t(n) * 4, sizeof v);
+    dos_call_far(far_word(v), &r);
+}
+
+uint8_t seam_in(uint16_t port) {
+    uint8_t v;
+    asm volatile("inb %w1, %0" : "=a"(v) : "Nd"(port));
+    return v;
+}
+
+void seam_out(uint16_t port, uint8_t value) {
+    asm volatile("outb %0, %w1" : : "a"(value), "Nd"(port));
+}
+
+bool seam_irq_enabled() {
+    uint16_t f;
+    asm volatile("pushfw\n\tpopw %0" : "=r"(f));
+    return f & FLAG_IF;
+}
+
+void seam_cli() {
+    asm volatile("cli" ::: "memory");
+}
+
+void seam_sti() {
+    asm volatile("sti" ::: "memory");
+}
+
+void seam_far_copy(FarPtr dst, FarPtr src, uint16_t n) {
+    dos_far_copy(far_word(dst), far_word(src), n);
+}
+
+// Tiny model: every object of the program is at DS:its offset.
+FarPtr seam_far_address(const void* p) {
+    return {uint16_t(uintptr_t(p)), seam_ds()};
+}
+
+void* seam_near(uint16_t off) {
+    return reinterpret_cast<void*>(uintptr_t(off));
+}
+
+uint16_t seam_psp() {
+    return cs_value();
+}
+
+uint16_t seam_ds() {
+    uint16_t v;
+    asm("movw %%ds, %0" : "=r"(v));
+    return v;
+}
+
+uint16_t seam_es() {
+    uint16_t v;
+    asm("movw %%es, %0" : "=r"(v));
+    return v;
+}
+
+FarPtr seam_dispatch_entry() {
+    return {uint16_t(uintptr_t(&dos_dispatch_placeholder)), cs_value()};
+}
+
+FarPtr seam_handler_address(HookHandler h) {
+    return {uint16_t(uintptr_t(h)), cs_value()};
+}
+
+uint16_t seam_heap_start() {
+    return uint16_t((uintptr_t(__bss_end) + 15) & ~uintptr_t(15));
+}
+
+uint16_t seam_heap_end() {
+    return uint16_t(dos_stack_top() - DOS_STARTUP_STACK_SIZE);
+}

@@ -1,0 +1,272 @@
+// A DOS program of the tests that exercises the real-mode seam on its own: console
+// output through INT 21h, the serial port through INT 14h, a file read, flags in and
+// out of interrupts, ports, far copies, the memory functions and the placeholder
+// dispatcher. It prints one line per check; its exit code is 40 + its argument count.
+#include "hooks/hook_framework.h"
+#include "platform/seam.h"
+
+// The program's own memory functions (platform/dos/memory.cpp).
+extern "C" {
+void* memcpy(void*, const void*, size_t);
+void* memmove(void*, const void*, size_t);
+void* memset(void*, int, size_t);
+int memcmp(const void*, const void*, size_t);
+}
+
+namespace {
+
+void write_n(const char* s, uint16_t n) {
+    Regs r = {};
+    r.ax = 0x4000;
+    r.bx = 1;
+    r.cx = n;
+    r.dx = seam_far_address(s).off;
+    r.ds = seam_ds();
+    r.es = seam_ds();
+    seam_int(0x21, r);
+}
+
+void put(const char* s) {
+    uint16_t n = 0;
+    while (s[n]) ++n;
+    write_n(s, n);
+}
+
+void put_hex(uint16_t v, int digits) {
+    char b[5];
+    for (int i = digits - 1; i >= 0; --i, v >>= 4) b[i] = "0123456789ABCDEF"[v & 15];
+    write_n(b, uint16_t(digits));
+}
+
+void put_yes(bool ok) {
+    put(ok ? " yes" : " NO");
+}
+
+Regs dos(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
+    Regs r = {};
+    r.ax = ax;
+    r.bx = bx;
+    r.cx = cx;
+    r.dx = dx;
+    r.ds = r.es = seam_ds();
+    seam_int(0x21, r);
+    return r;
+}
+
+void check_entry() {
+    uint32_t esp;
+    uint16_t ss;
+    asm volatile("movl %%esp, %0\n\tmovw %%ss, %1" : "=r"(esp), "=r"(ss));
+    put("entry: esp high ");
+    put_hex(uint16_t(esp >> 16), 4);
+    put(", cs=ds=es=ss=psp");
+    put_yes(seam_psp() == seam_ds() && seam_es() == seam_ds() && ss == seam_ds());
+    put("\r\nheap: aligned");
+    put_yes(seam_heap_start() % 16 == 0);
+    put(", room");
+    put_yes(seam_heap_end() > seam_heap_start() && seam_heap_end() + 4096 <= 0xFFF0);
+    put(", below the stack");
+    put_yes(uint32_t(seam_heap_end()) + 4096 > esp);
+    put("\r\n");
+}
+
+void check_args() {
+    put("args:");
+    for (int i = 0; i < seam_argc(); ++i) {
+        put(" [");
+        put(seam_argv(i));
+        put("]");
+    }
+    put(seam_argv(seam_argc()) ? " extra\r\n" : "\r\n");
+}
+
+// The serial port as the synthesizer channel uses it: initialised, then one BIOS
+// call per byte.
+void check_serial() {
+    Regs r = {};
+    r.ax = 0x00E3;
+    seam_int(0x14, r);
+    static const char bytes[] = "\x18\x01"
+                                "0sAB\\\r\xff\n";
+    uint16_t status = 0;
+    for (const char* p = bytes; *p; ++p) {
+        r = {};
+        r.ax = uint16_t(0x0100 | uint8_t(*p));
+        seam_int(0x14, r);
+        status |= r.ax & 0x8000;
+    }
+    put("serial: sent, time-out");
+    put(status ? " yes\r\n" : " no\r\n");
+}
+
+void check_file() {
+    static const char name[] = "DATA.TXT";
+    Regs r = dos(0x3D00, 0, 0, seam_far_address(name).off);
+    put("file:");
+    if (r.flags & FLAG_CF) {
+        put(" error ");
+        put_hex(r.ax, 2);
+        put("\r\n");
+        return;
+    }
+    char buf[64];
+    uint16_t h = r.ax;
+    r = dos(0x3F00, h, sizeof buf, seam_far_address(buf).off);
+    put(" ");
+    if (!(r.flags & FLAG_CF)) write_n(buf, r.ax);
+    dos(0x3E00, h);
+    put("|\r\n");
+}
+
+// A software interrupt keeps the caller's interrupt flag whatever the handler does,
+// and gives back the handler's flags.
+void check_flags() {
+    Regs r = {};
+    put("interrupt flag:");
+    seam_cli();
+    put_yes(!seam_irq_enabled());
+    r.ax = 0x0000;
+    seam_int(0x1A, r);
+    put_yes(!seam_irq_enabled());
+    seam_sti();
+    put_yes(seam_irq_enabled());
+    r = {};
+    seam_int(0x1A, r);
+    put_yes(seam_irq_enabled());
+    static const char missing[] = "NOFILE.XYZ";
+    r = dos(0x3D00, 0, 0, seam_far_address(missing).off);
+    put(", carry out");
+    put_yes((r.flags & FLAG_CF) && r.ax == 2);
+    r = dos(0x3000);
+    put(", carry clear");
+    put_yes(!(r.flags & FLAG_CF));
+    // The handler sees the caller's registers, segment registers included.
+    r = dos(0x3525);
+    FarPtr v;
+    seam_far_copy(seam_far_address(&v), {0x25 * 4, 0}, 4);
+    put(", es:bx out");
+    put_yes(r.bx == v.off && r.es == v.seg);
+    put("\r\n");
+}
+
+void check_ports() {
+    put("ports:");
+    seam_out(0x3FF, 0x5A);
+    put(" ");
+    put_hex(seam_in(0x3FF), 2);
+    seam_out(0x3FF, 0xA5);
+    put(" ");
+    put_hex(seam_in(0x3FF), 2);
+    put("\r\n");
+}
+
+void check_far_copy() {
+    static const char text[] = "far";
+    char back[4] = {};
+    FarPtr video = {0x0F00, 0xB800};
+    char cell[8];
+    seam_far_copy(seam_far_address(cell), video, sizeof cell);
+    seam_far_copy(video, seam_far_address(text), 3);
+    seam_far_copy(seam_far_address(back), video, 3);
+    seam_far_copy(video, seam_far_address(cell), sizeof cell);
+    put("far copy: ");
+    put(back);
+    FarPtr near = seam_far_address(back);
+    put(", near");
+    put_yes(seam_near(near.off) == back && near.seg == seam_ds());
+    put("\r\n");
+}
+
+// Through pointers, so that the program's own memory functions run, not inlined code.
+void* (*volatile p_memmove)(void*, const void*, size_t) = memmove;
+void* (*volatile p_memcpy)(void*, const void*, size_t) = memcpy;
+void* (*volatile p_memset)(void*, int, size_t) = memset;
+int (*volatile p_memcmp)(const void*, const void*, size_t) = memcmp;
+
+void check_memory() {
+    char a[12] = "abcdefghij";
+    p_memmove(a + 2, a, 5);
+    bool up = p_memcmp(a, "ababcdehij", 10) == 0;
+    char b[12] = "abcdefghij";
+    p_memmove(b, b + 3, 5);
+    bool down = p_memcmp(b, "defghfghij", 10) == 0;
+    char c[8];
+    p_memset(c, 'x', 7);
+    c[7] = 0;
+    char d[8];
+    p_memcpy(d, c, 8);
+    bool order = p_memcmp("abc", "abd", 3) < 0 && p_memcmp("abd", "abc", 3) > 0 &&
+                 p_memcmp("ab\x90", "ab\x10", 3) > 0;
+    put("memory: memmove up");
+    put_yes(up);
+    put(", down");
+    put_yes(down);
+    put(", memset/memcpy ");
+    put(d);
+    put(", memcmp");
+    put_yes(order);
+    put("\r\n");
+}
+
+// A hook block whose dispatcher is the placeholder passes an interrupt on to its
+// previous vector, or returns from it when there is none.
+void check_dispatch() {
+    HookBlock block = {};
+    block.entry_nop = 0x90;
+    block.entry_call = 0x9A;
+    block.dispatch_target = seam_dispatch_entry();
+    block.exit_code[0] = 0xCF;
+    block.exit_code[1] = 0xCB;
+    seam_far_copy(seam_far_address(&block.prev_vector), {0x21 * 4, 0}, 4);
+    FarPtr saved;
+    FarPtr vec = {0x66 * 4, 0};
+    seam_far_copy(seam_far_address(&saved), vec, 4);
+    FarPtr at = seam_far_address(&block);
+    seam_far_copy(vec, seam_far_address(&at), 4);
+
+    put("dispatch: chained ");
+    Regs r = {};
+    r.ax = 0x0200;
+    r.dx = '*';
+    seam_int(0x66, r);
+    block.prev_vector = {0, 0};
+    r = {};
+    r.ax = 0x1234;
+    r.bx = 0x5678;
+    r.flags = FLAG_CF;
+    seam_int(0x66, r);
+    put(", none: registers kept");
+    put_yes(r.ax == 0x1234 && r.bx == 0x5678 && (r.flags & FLAG_CF));
+    seam_far_copy(vec, seam_far_address(&saved), 4);
+    put("\r\n");
+}
+
+// The interrupt's handler entered directly, as chaining does.
+void check_call_handler() {
+    static const char text[] = "handler: direct call$";
+    FarPtr v;
+    seam_far_copy(seam_far_address(&v), {0x21 * 4, 0}, 4);
+    Regs r = {};
+    r.ax = 0x0900;
+    r.dx = seam_far_address(text).off;
+    r.ds = r.es = seam_ds();
+    seam_call_handler(v, r);
+    put("\r\n");
+}
+
+} // namespace
+
+int vestrel_main() {
+    put("seamtest\r\n");
+    check_entry();
+    check_args();
+    check_serial();
+    check_file();
+    check_flags();
+    check_ports();
+    check_far_copy();
+    check_memory();
+    check_dispatch();
+    check_call_handler();
+    return 40 + seam_argc();
+}
