@@ -2,8 +2,8 @@
 // output through INT 21h, the serial port through INT 14h, a file read, flags in and
 // out of interrupts, ports, far copies, the memory functions and the placeholder
 // dispatcher. It prints one line per check; its exit code is 40 + its argument count.
+#include "dos_tool.h"
 #include "hooks/hook_framework.h"
-#include "platform/seam.h"
 
 // The program's own memory functions (platform/dos/memory.cpp).
 extern "C" {
@@ -15,27 +15,12 @@ int memcmp(const void*, const void*, size_t);
 
 namespace {
 
-void write_n(const char* s, uint16_t n) {
-    Regs r = {};
-    r.ax = 0x4000;
-    r.bx = 1;
-    r.cx = n;
-    r.dx = seam_far_address(s).off;
-    r.ds = seam_ds();
-    r.es = seam_ds();
-    seam_int(0x21, r);
-}
-
 void put(const char* s) {
-    uint16_t n = 0;
-    while (s[n]) ++n;
-    write_n(s, n);
+    tool_put(s);
 }
 
 void put_hex(uint16_t v, int digits) {
-    char b[5];
-    for (int i = digits - 1; i >= 0; --i, v >>= 4) b[i] = "0123456789ABCDEF"[v & 15];
-    write_n(b, uint16_t(digits));
+    tool_put_hex(v, digits);
 }
 
 void put_yes(bool ok) {
@@ -43,14 +28,7 @@ void put_yes(bool ok) {
 }
 
 Regs dos(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
-    Regs r = {};
-    r.ax = ax;
-    r.bx = bx;
-    r.cx = cx;
-    r.dx = dx;
-    r.ds = r.es = seam_ds();
-    seam_int(0x21, r);
-    return r;
+    return tool_dos(ax, bx, cx, dx);
 }
 
 void check_entry() {
@@ -113,7 +91,7 @@ void check_file() {
     uint16_t h = r.ax;
     r = dos(0x3F00, h, sizeof buf, seam_far_address(buf).off);
     put(" ");
-    if (!(r.flags & FLAG_CF)) write_n(buf, r.ax);
+    if (!(r.flags & FLAG_CF)) tool_write(1, buf, r.ax);
     dos(0x3E00, h);
     put("|\r\n");
 }

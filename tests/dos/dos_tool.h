@@ -1,0 +1,67 @@
+// What the small DOS programs of the tests share: DOS calls straight through the
+// seam (they use nothing of the system above it) and console output.
+#pragma once
+#include "platform/seam.h"
+
+// INT 21h with AX..DX; DS and ES are the program's segment.
+inline Regs tool_dos(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
+    Regs r = {};
+    r.ax = ax;
+    r.bx = bx;
+    r.cx = cx;
+    r.dx = dx;
+    r.ds = r.es = seam_ds();
+    seam_int(0x21, r);
+    return r;
+}
+
+inline uint16_t tool_len(const char* s) {
+    uint16_t n = 0;
+    while (s[n]) ++n;
+    return n;
+}
+
+inline void tool_write(uint16_t handle, const char* s, uint16_t n) {
+    tool_dos(0x4000, handle, n, seam_far_address(s).off);
+}
+
+inline void tool_put(const char* s) {
+    tool_write(1, s, tool_len(s));
+}
+
+inline void tool_put_hex(uint16_t v, int digits) {
+    char b[4];
+    for (int i = digits - 1; i >= 0; --i, v >>= 4) b[i] = "0123456789ABCDEF"[v & 15];
+    tool_write(1, b, uint16_t(digits));
+}
+
+inline void tool_put_dec(uint16_t v) {
+    char b[5];
+    int n = 0;
+    do b[4 - n++] = char('0' + v % 10);
+    while (v /= 10);
+    tool_write(1, b + 5 - n, uint16_t(n));
+}
+
+inline uint8_t tool_peek8(uint16_t seg, uint16_t off) {
+    uint8_t v = 0;
+    seam_far_copy(seam_far_address(&v), {off, seg}, 1);
+    return v;
+}
+
+inline uint16_t tool_peek16(uint16_t seg, uint16_t off) {
+    uint16_t v = 0;
+    seam_far_copy(seam_far_address(&v), {off, seg}, 2);
+    return v;
+}
+
+// A decimal argument, or `fallback` when there is none or it is not a number.
+inline int tool_number_arg(int i, int fallback) {
+    if (i >= seam_argc()) return fallback;
+    int v = 0;
+    for (const char* p = seam_argv(i); *p; ++p) {
+        if (*p < '0' || *p > '9') return fallback;
+        v = v * 10 + (*p - '0');
+    }
+    return v;
+}
