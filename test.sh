@@ -4,7 +4,9 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-packages=(cmake ninja-build g++ libgtest-dev googletest libespeak-ng-dev espeak-ng-data libpcaudio-dev)
+# dosbox, xvfb, xdotool and python3: the DOSBox tests of VESTREL.COM (label "dos").
+packages=(cmake ninja-build g++ binutils libgtest-dev googletest libespeak-ng-dev espeak-ng-data
+  libpcaudio-dev python3 dosbox xvfb xdotool)
 missing=()
 for p in "${packages[@]}"; do dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p"); done
 if [ ${#missing[@]} -gt 0 ]; then

@@ -5,8 +5,17 @@
 if(NOT VESTREL_DOS)
   return()
 endif()
-if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  message(FATAL_ERROR "VESTREL.COM needs g++ (-m16); set -DVESTREL_DOS=OFF to skip it")
+# g++ whatever compiler the host build uses (a clang build included): -m16 is its mode.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  set(DOS_GXX ${CMAKE_CXX_COMPILER})
+else()
+  find_program(DOS_GXX g++)
+endif()
+find_program(DOS_OBJCOPY objcopy)
+find_program(DOS_NM nm)
+if(NOT DOS_GXX OR NOT DOS_OBJCOPY OR NOT DOS_NM)
+  message(WARNING "VESTREL.COM needs g++ and binutils (objcopy, nm); not building it")
+  return()
 endif()
 
 set(DOS_DIR ${CMAKE_BINARY_DIR}/dos)
@@ -21,7 +30,7 @@ set(DOS_CXX_FLAGS
   -Wall -Wextra -Werror
   -I${DOS_SRC} -I${DOS_SRC}/platform/dos)
 set(DOS_LINK_FLAGS -m16 -nostdlib -static -Wl,--build-id=none -Wl,--gc-sections
-  -Wl,--no-warn-rwx-segments -Wl,-T,${DOS_LINKER_SCRIPT})
+  -Wl,--no-warn-rwx-segments -Wl,-z,noexecstack -Wl,-T,${DOS_LINKER_SCRIPT})
 
 # Compiles one source (C++ or assembly) of the DOS target into OUT_VAR's object.
 function(vestrel_dos_object src out_var)
@@ -30,7 +39,7 @@ function(vestrel_dos_object src out_var)
   get_filename_component(dir ${obj} DIRECTORY)
   file(MAKE_DIRECTORY ${dir})
   add_custom_command(OUTPUT ${obj}
-    COMMAND ${CMAKE_CXX_COMPILER} ${DOS_CXX_FLAGS} -MD -MF ${obj}.d -c ${src} -o ${obj}
+    COMMAND ${DOS_GXX} ${DOS_CXX_FLAGS} -MD -MF ${obj}.d -c ${src} -o ${obj}
     DEPENDS ${src}
     DEPFILE ${obj}.d
     COMMENT "DOS: ${rel}"
@@ -46,9 +55,9 @@ function(vestrel_dos_program name)
   set(com ${DOS_DIR}/${name}.COM)
   set(elf ${DOS_DIR}/${name}.elf)
   add_custom_command(OUTPUT ${com} ${elf}
-    COMMAND ${CMAKE_CXX_COMPILER} ${DOS_LINK_FLAGS} -Wl,--oformat=elf32-i386
+    COMMAND ${DOS_GXX} ${DOS_LINK_FLAGS} -Wl,--oformat=elf32-i386
             -Wl,-Map=${DOS_DIR}/${name}.map ${ARGN} -o ${elf}
-    COMMAND ${CMAKE_OBJCOPY} -O binary ${elf} ${com}
+    COMMAND ${DOS_OBJCOPY} -O binary ${elf} ${com}
     DEPENDS ${ARGN} ${DOS_LINKER_SCRIPT}
     COMMENT "DOS: linking ${name}.COM"
     VERBATIM)
@@ -71,9 +80,10 @@ endforeach()
 
 vestrel_dos_program(VESTREL ${dos_seam_objs} ${dos_core_objs})
 set(dos_size_report ${DOS_DIR}/VESTREL.size)
-add_custom_command(OUTPUT ${dos_size_report}
+add_custom_command(OUTPUT ${dos_size_report} ${DOS_DIR}/VESTREL.stack
   COMMAND ${CMAKE_COMMAND} -DCOM=${DOS_DIR}/VESTREL.COM -DELF=${DOS_DIR}/VESTREL.elf
-          -DNM=${CMAKE_NM} -DOUT=${dos_size_report}
+          -DNM=${DOS_NM} -DOUT=${dos_size_report} -DSTACK=${DOS_DIR}/VESTREL.stack
+          -DSU_DIR=${DOS_DIR}/obj/src
           -P ${DOS_SRC}/platform/dos/size_report.cmake
   DEPENDS ${DOS_DIR}/VESTREL.COM ${DOS_DIR}/VESTREL.elf ${DOS_SRC}/platform/dos/size_report.cmake
   COMMENT "DOS: size report"

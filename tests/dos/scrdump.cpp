@@ -1,5 +1,6 @@
 // Writes the text screen to a file (argument: its name): one line per screen row,
-// trailing blanks removed, CR LF line ends, trailing empty rows left out.
+// trailing blanks removed, each ending with a line feed, trailing empty rows left
+// out.
 #include "dos_tool.h"
 
 int vestrel_main() {
@@ -24,9 +25,8 @@ int vestrel_main() {
             text[n++] = char(c ? c : ' ');
         }
         while (n > line && text[n - 1] == ' ') --n;
-        text[n++] = '\r';
         text[n++] = '\n';
-        if (n > line + 2) kept = n;
+        if (n > line + 1) kept = n;
     }
     Regs r = tool_dos(0x3C00, 0, 0, seam_far_address(seam_argv(0)).off);
     if (r.flags & FLAG_CF) return 2;
