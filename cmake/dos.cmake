@@ -103,6 +103,4 @@ endforeach()
 
 add_custom_target(vestrel_dos ALL DEPENDS ${dos_outputs})
 
-if(EXISTS ${CMAKE_SOURCE_DIR}/tests/dos/dos_tests.py)
-  include(${CMAKE_SOURCE_DIR}/tests/dos/tests.cmake)
-endif()
+include(${CMAKE_SOURCE_DIR}/tests/dos/tests.cmake)
