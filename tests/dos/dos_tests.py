@@ -99,10 +99,10 @@ def case_keys(build, c):
     """Keys typed by xdotool reach a program's BIOS reads with their codes; the console
     is captured from the text screen."""
     blocks, _ = run(build, ["KEYS"], "--no-vrl", "--screen",
-                    "--keys", "1:a A ! \\ space alt+2 alt+j ctrl+left f10 del pgdn esc enter",
+                    "--keys", "1:a A ! \\ space alt+2 alt+j ctrl+F ctrl+left f10 del pgdn esc enter",
                     com="KEYS.COM")
     want = ["key 1E61", "key 1E41", "key 0221", "key 2B5C", "key 3920", "key 7900",
-            "key 2400", "key 7300", "key 4400", "key 5300", "key 5100", "key 011B",
+            "key 2400", "key 2106", "key 7300", "key 4400", "key 5300", "key 5100", "key 011B",
             "key 1C0D"]
     c.equal("keys read", lines(blocks[0]), want)
 
