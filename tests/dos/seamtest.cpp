@@ -15,47 +15,35 @@ int memcmp(const void*, const void*, size_t);
 
 namespace {
 
-void put(const char* s) {
-    tool_put(s);
-}
-
-void put_hex(uint16_t v, int digits) {
-    tool_put_hex(v, digits);
-}
-
 void put_yes(bool ok) {
-    put(ok ? " yes" : " NO");
-}
-
-Regs dos(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
-    return tool_dos(ax, bx, cx, dx);
+    tool_put(ok ? " yes" : " NO");
 }
 
 void check_entry() {
     uint32_t esp;
     uint16_t ss;
     asm volatile("movl %%esp, %0\n\tmovw %%ss, %1" : "=r"(esp), "=r"(ss));
-    put("entry: esp high ");
-    put_hex(uint16_t(esp >> 16), 4);
-    put(", cs=ds=es=ss=psp");
+    tool_put("entry: esp high ");
+    tool_put_hex(uint16_t(esp >> 16), 4);
+    tool_put(", cs=ds=es=ss=psp");
     put_yes(seam_psp() == seam_ds() && seam_es() == seam_ds() && ss == seam_ds());
-    put("\r\nheap: aligned");
+    tool_put("\r\nheap: aligned");
     put_yes(seam_heap_start() % 16 == 0);
-    put(", room");
+    tool_put(", room");
     put_yes(seam_heap_end() > seam_heap_start() && seam_heap_end() + 4096 <= 0xFFF0);
-    put(", below the stack");
+    tool_put(", below the stack");
     put_yes(uint32_t(seam_heap_end()) + 4096 > esp);
-    put("\r\n");
+    tool_put("\r\n");
 }
 
 void check_args() {
-    put("args:");
+    tool_put("args:");
     for (int i = 0; i < seam_argc(); ++i) {
-        put(" [");
-        put(seam_argv(i));
-        put("]");
+        tool_put(" [");
+        tool_put(seam_argv(i));
+        tool_put("]");
     }
-    put(seam_argv(seam_argc()) ? " extra\r\n" : "\r\n");
+    tool_put(seam_argv(seam_argc()) ? " extra\r\n" : "\r\n");
 }
 
 // The serial port as the synthesizer channel uses it: initialised, then one BIOS
@@ -73,34 +61,34 @@ void check_serial() {
         seam_int(0x14, r);
         status |= r.ax & 0x8000;
     }
-    put("serial: sent, time-out");
-    put(status ? " yes\r\n" : " no\r\n");
+    tool_put("serial: sent, time-out");
+    tool_put(status ? " yes\r\n" : " no\r\n");
 }
 
 void check_file() {
     static const char name[] = "DATA.TXT";
-    Regs r = dos(0x3D00, 0, 0, seam_far_address(name).off);
-    put("file:");
+    Regs r = tool_dos(0x3D00, 0, 0, seam_far_address(name).off);
+    tool_put("file:");
     if (r.flags & FLAG_CF) {
-        put(" error ");
-        put_hex(r.ax, 2);
-        put("\r\n");
+        tool_put(" error ");
+        tool_put_hex(r.ax, 2);
+        tool_put("\r\n");
         return;
     }
     char buf[64];
     uint16_t h = r.ax;
-    r = dos(0x3F00, h, sizeof buf, seam_far_address(buf).off);
-    put(" ");
+    r = tool_dos(0x3F00, h, sizeof buf, seam_far_address(buf).off);
+    tool_put(" ");
     if (!(r.flags & FLAG_CF)) tool_write(1, buf, r.ax);
-    dos(0x3E00, h);
-    put("|\r\n");
+    tool_dos(0x3E00, h);
+    tool_put("|\r\n");
 }
 
 // A software interrupt keeps the caller's interrupt flag whatever the handler does,
 // and gives back the handler's flags.
 void check_flags() {
     Regs r = {};
-    put("interrupt flag:");
+    tool_put("interrupt flag:");
     seam_cli();
     put_yes(!seam_irq_enabled());
     r.ax = 0x0000;
@@ -112,30 +100,30 @@ void check_flags() {
     seam_int(0x1A, r);
     put_yes(seam_irq_enabled());
     static const char missing[] = "NOFILE.XYZ";
-    r = dos(0x3D00, 0, 0, seam_far_address(missing).off);
-    put(", carry out");
+    r = tool_dos(0x3D00, 0, 0, seam_far_address(missing).off);
+    tool_put(", carry out");
     put_yes((r.flags & FLAG_CF) && r.ax == 2);
-    r = dos(0x3000);
-    put(", carry clear");
+    r = tool_dos(0x3000);
+    tool_put(", carry clear");
     put_yes(!(r.flags & FLAG_CF));
     // The handler sees the caller's registers, segment registers included.
-    r = dos(0x3525);
+    r = tool_dos(0x3525);
     FarPtr v;
     seam_far_copy(seam_far_address(&v), {0x25 * 4, 0}, 4);
-    put(", es:bx out");
+    tool_put(", es:bx out");
     put_yes(r.bx == v.off && r.es == v.seg);
-    put("\r\n");
+    tool_put("\r\n");
 }
 
 void check_ports() {
-    put("ports:");
+    tool_put("ports:");
     seam_out(0x3FF, 0x5A);
-    put(" ");
-    put_hex(seam_in(0x3FF), 2);
+    tool_put(" ");
+    tool_put_hex(seam_in(0x3FF), 2);
     seam_out(0x3FF, 0xA5);
-    put(" ");
-    put_hex(seam_in(0x3FF), 2);
-    put("\r\n");
+    tool_put(" ");
+    tool_put_hex(seam_in(0x3FF), 2);
+    tool_put("\r\n");
 }
 
 void check_far_copy() {
@@ -147,12 +135,12 @@ void check_far_copy() {
     seam_far_copy(video, seam_far_address(text), 3);
     seam_far_copy(seam_far_address(back), video, 3);
     seam_far_copy(video, seam_far_address(cell), sizeof cell);
-    put("far copy: ");
-    put(back);
+    tool_put("far copy: ");
+    tool_put(back);
     FarPtr near = seam_far_address(back);
-    put(", near");
+    tool_put(", near");
     put_yes(seam_near(near.off) == back && near.seg == seam_ds());
-    put("\r\n");
+    tool_put("\r\n");
 }
 
 // Through pointers, so that the program's own memory functions run, not inlined code.
@@ -175,15 +163,15 @@ void check_memory() {
     p_memcpy(d, c, 8);
     bool order = p_memcmp("abc", "abd", 3) < 0 && p_memcmp("abd", "abc", 3) > 0 &&
                  p_memcmp("ab\x90", "ab\x10", 3) > 0;
-    put("memory: memmove up");
+    tool_put("memory: memmove up");
     put_yes(up);
-    put(", down");
+    tool_put(", down");
     put_yes(down);
-    put(", memset/memcpy ");
-    put(d);
-    put(", memcmp");
+    tool_put(", memset/memcpy ");
+    tool_put(d);
+    tool_put(", memcmp");
     put_yes(order);
-    put("\r\n");
+    tool_put("\r\n");
 }
 
 // A hook block whose dispatcher is the placeholder passes an interrupt on to its
@@ -202,7 +190,7 @@ void check_dispatch() {
     FarPtr at = seam_far_address(&block);
     seam_far_copy(vec, seam_far_address(&at), 4);
 
-    put("dispatch: chained ");
+    tool_put("dispatch: chained ");
     Regs r = {};
     r.ax = 0x0200;
     r.dx = '*';
@@ -213,10 +201,10 @@ void check_dispatch() {
     r.bx = 0x5678;
     r.flags = FLAG_CF;
     seam_int(0x66, r);
-    put(", none: registers kept");
+    tool_put(", none: registers kept");
     put_yes(r.ax == 0x1234 && r.bx == 0x5678 && (r.flags & FLAG_CF));
     seam_far_copy(vec, seam_far_address(&saved), 4);
-    put("\r\n");
+    tool_put("\r\n");
 }
 
 // The interrupt's handler entered directly, as chaining does.
@@ -229,13 +217,13 @@ void check_call_handler() {
     r.dx = seam_far_address(text).off;
     r.ds = r.es = seam_ds();
     seam_call_handler(v, r);
-    put("\r\n");
+    tool_put("\r\n");
 }
 
 } // namespace
 
 int vestrel_main() {
-    put("seamtest\r\n");
+    tool_put("seamtest\r\n");
     check_entry();
     check_args();
     check_serial();
