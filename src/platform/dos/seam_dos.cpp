@@ -11,6 +11,7 @@ extern char __bss_end[];
 void dos_call_far(uint32_t target, Regs* r);
 void dos_far_copy(uint32_t dst, uint32_t src, uint16_t n);
 void dos_dispatch_placeholder();
+// Called by entry.S.
 uint16_t dos_stack_top();
 int dos_main();
 }
