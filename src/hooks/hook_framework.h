@@ -39,19 +39,36 @@ struct HookBlock {
     uint8_t reserved62[6];
 };
 static_assert(sizeof(HookBlock) == 68, "hook block is 68 bytes");
-static_assert(offsetof(HookBlock, dispatch_target) == 2 && offsetof(HookBlock, stack_base) == 8 &&
+static_assert(offsetof(HookBlock, entry_nop) == 0 && offsetof(HookBlock, entry_call) == 1 &&
+                  offsetof(HookBlock, dispatch_target) == 2 &&
+                  offsetof(HookBlock, exit_code) == 6 && offsetof(HookBlock, stack_base) == 8 &&
+                  offsetof(HookBlock, slice_size) == 12 && offsetof(HookBlock, stack_top) == 14 &&
+                  offsetof(HookBlock, handler_ds) == 16 && offsetof(HookBlock, handler_es) == 18 &&
                   offsetof(HookBlock, handler) == 20 && offsetof(HookBlock, owner_psp) == 24 &&
                   offsetof(HookBlock, prev_vector) == 26 && offsetof(HookBlock, nesting) == 30 &&
-                  offsetof(HookBlock, signature) == 34 && offsetof(HookBlock, ident) == 38 &&
-                  offsetof(HookBlock, reserved62) == 62,
+                  offsetof(HookBlock, nesting_limit) == 32 &&
+                  offsetof(HookBlock, signature) == 34 &&
+                  offsetof(HookBlock, signature_check) == 36 && offsetof(HookBlock, ident) == 38 &&
+                  offsetof(HookBlock, reserved54) == 54 && offsetof(HookBlock, reserved56) == 56 &&
+                  offsetof(HookBlock, reserved58) == 58 && offsetof(HookBlock, reserved62) == 62,
               "hook block offsets are fixed");
 
 struct HookRegs {
     uint16_t ax, bx, cx, dx, si, di, ds, es, ss, cs, flags, bp, sp, ip;
 };
 static_assert(sizeof(HookRegs) == 28, "fourteen words");
+static_assert(offsetof(HookRegs, ax) == 0 && offsetof(HookRegs, di) == 10 &&
+                  offsetof(HookRegs, ds) == 12 && offsetof(HookRegs, es) == 14 &&
+                  offsetof(HookRegs, ss) == 16 && offsetof(HookRegs, cs) == 18 &&
+                  offsetof(HookRegs, flags) == 20 && offsetof(HookRegs, bp) == 22 &&
+                  offsetof(HookRegs, sp) == 24 && offsetof(HookRegs, ip) == 26,
+              "frame words in order");
 
 int hook_install(int n, HookHandler handler, const char* ident, HookBlock* block, void* stack,
                  uint16_t slice_size, uint16_t nesting_limit);
 int hook_detect(int n, const char* ident, FarPtr* prev_vector, uint16_t* owner_psp);
 int hook_chain(FarPtr* prev_vector, HookRegs* frame);
+
+// What every target's dispatcher calls in place of the handler itself: until start-up
+// has finished, a hook only passes the interrupt on.
+void hook_run_handler(HookHandler handler, HookRegs* frame, HookBlock* block);

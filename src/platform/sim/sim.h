@@ -51,6 +51,14 @@ HookHandler handler_at(FarPtr p);
 // empty function stops watching. reset() stops it too.
 using FarCopyWatch = std::function<void(FarPtr dst, FarPtr src, uint16_t n)>;
 void watch_far_copies(FarCopyWatch w);
+// SS:SP of the code that is running. An interrupt that reaches a hook block pushes its
+// return frame and the dispatcher's saved registers here; while a hook's handler runs
+// it points into the hook's private slice, so nested interrupts land there.
+FarPtr stack_pointer();
+void set_stack_pointer(FarPtr sp);
+// CS:IP of the code that is running, as an interrupt's return frame records it.
+FarPtr code_position();
+void set_code_position(FarPtr ip);
 
 // ---- ports -----------------------------------------------------------------
 uint8_t port_in(uint16_t port);
@@ -202,6 +210,7 @@ void reset_dos();
 void reset_time();
 void reset_keyboard();
 void reset_dos_files();
+void reset_hooks();
 void reset_video();
 
 // ---- video -----------------------------------------------------------------

@@ -269,10 +269,18 @@ int start_program(const std::vector<std::string>& args) {
     uint16_t psp = load_program(args);
     if (!psp) return 8;
     size_t index = g_copies.size() - 1;
+    FarPtr saved_stack = stack_pointer();
+    FarPtr saved_code = code_position();
+    size_t hook_calls = hook_calls_in_progress();
+    set_stack_pointer({0xFFFE, psp}); // a .COM program starts on the top of its segment
+    set_code_position({0x0100, psp});
     run_main(psp);
+    abandon_hook_calls(hook_calls); // a start-up that ended inside a hook left them
     g_copies[index].resident = g_exit_resident;
     g_copies[index].exit_code = g_exit_code;
     log_event({Ev::Exit, "", g_exit_resident ? -1 : g_exit_code});
+    set_stack_pointer(saved_stack);
+    set_code_position(saved_code);
     if (saved_res)
         enter_copy(saved_ds);
     else
@@ -342,6 +350,7 @@ void reset(const Config& cfg) {
     reset_time();
     reset_video();
     reset_dos();
+    reset_hooks();
 }
 
 } // namespace sim

@@ -1,0 +1,193 @@
+// The hook dispatcher of the simulated PC: what the real-mode dispatcher does when an
+// interrupt reaches a hook block, on simulated memory. The interrupted stack and the
+// hook's private stack are real simulated addresses, so the frame's SS:SP, the 28 bytes
+// the dispatcher leaves on the interrupted stack and the slice bookkeeping are exactly
+// what a real PC would show; only the handler's own C++ frames live on the host stack.
+#include "hooks/hook_framework.h"
+#include "platform/resident.h"
+#include "platform/sim/sim.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace sim {
+namespace {
+
+enum : uint16_t {
+    SYSTEM_STACK_SEG = 0x0700, // below the first DOS block: the stack of code outside any copy
+    SYSTEM_STACK_TOP = 0x1000,
+    // The handler call's own bookkeeping below the frame: its two arguments and the
+    // return address.
+    HANDLER_CALL_BYTES = 6,
+};
+
+FarPtr g_stack = {SYSTEM_STACK_TOP, SYSTEM_STACK_SEG};
+FarPtr g_code = {0, SYSTEM_STACK_SEG};
+
+void push16(uint16_t v) {
+    g_stack.off = uint16_t(g_stack.off - 2);
+    poke16(g_stack.seg, g_stack.off, v);
+}
+
+// Slots of the dispatcher's saved registers, as byte distances below the interrupt's
+// return frame (the far call's return address takes the 4 bytes right below it).
+enum : uint16_t {
+    SLOT_BP = 6,
+    SLOT_FRAME = 8,
+    SLOT_BP_RESTORE = 10,
+    SLOT_AX = 12,
+    SLOT_BX = 14,
+    SLOT_CX = 16,
+    SLOT_DX = 18,
+    SLOT_DS = 20,
+    SLOT_F = 22,
+    SLOT_ES = 24,
+    SLOT_SI = 26,
+    SLOT_LEVEL = 28,
+};
+static_assert(SLOT_LEVEL == 28, "the dispatcher uses 28 bytes of the interrupted stack");
+
+uint16_t slot(uint16_t seg, uint16_t frame, uint16_t below) {
+    return peek16(seg, uint16_t(frame - below));
+}
+void set_slot(uint16_t seg, uint16_t frame, uint16_t below, uint16_t v) {
+    poke16(seg, uint16_t(frame - below), v);
+}
+
+// The interrupt return at the end: pops the return frame at SS:frame.
+void interrupt_return(uint16_t seg, uint16_t frame, Regs& r) {
+    g_code = {peek16(seg, frame), peek16(seg, uint16_t(frame + 2))};
+    r.flags = peek16(seg, uint16_t(frame + 4));
+    g_stack = {uint16_t(frame + 6), seg};
+}
+
+void dispatch(FarPtr at, Regs& r) {
+    bool entry_if = irq_enabled();
+    // The interrupt's return frame, then the block's far call to the dispatcher.
+    push16(r.flags);
+    push16(g_code.seg);
+    push16(g_code.off);
+    const uint16_t ss = g_stack.seg;
+    const uint16_t frame_at = g_stack.off;
+    push16(at.seg);
+    push16(uint16_t(at.off + 6));
+    // Step 1: the registers the dispatcher saves on the interrupted stack.
+    uint16_t f = uint16_t((r.flags & ~(FLAG_IF | FLAG_TF)) | (entry_if ? FLAG_IF : 0));
+    for (uint16_t v : {r.bp, frame_at, r.bp, r.ax, r.bx, r.cx, r.dx, r.ds, f, r.es, r.si})
+        push16(v);
+
+    // Step 2: the block, from the far call's return address.
+    FarPtr block_at = {uint16_t(slot(ss, frame_at, 4) - 6), slot(ss, frame_at, 2)};
+    auto* block = reinterpret_cast<HookBlock*>(mem() + linear(block_at));
+
+    // Step 3: a fifth nested entry is dismissed with everything as it was.
+    if (block->nesting >= block->nesting_limit) {
+        set_irq(entry_if);
+        interrupt_return(ss, frame_at, r);
+        return;
+    }
+
+    // Step 4: bookkeeping with interrupts disabled, and the switch to the private slice.
+    set_irq(false);
+    block->nesting = uint16_t(block->nesting + 1);
+    const uint16_t level = block->nesting;
+    push16(level);
+    block->stack_top = uint16_t(block->stack_top + block->slice_size);
+    const FarPtr interrupted = g_stack;
+    g_stack = {block->stack_top, block->stack_base.seg};
+    // Step 5.
+    set_irq(entry_if);
+
+    // Step 6: the frame at the top of the slice (kept word-aligned).
+    g_stack.off = uint16_t((g_stack.off - sizeof(HookRegs)) & ~1u);
+    auto* frame = reinterpret_cast<HookRegs*>(mem() + linear(g_stack));
+    frame->ax = r.ax;
+    frame->bx = r.bx;
+    frame->cx = r.cx;
+    frame->dx = r.dx;
+    frame->si = r.si;
+    frame->di = r.di;
+    frame->ds = r.ds;
+    frame->es = r.es;
+    frame->ss = ss;
+    frame->ip = peek16(ss, frame_at);
+    frame->cs = peek16(ss, uint16_t(frame_at + 2));
+    frame->flags = peek16(ss, uint16_t(frame_at + 4));
+    frame->bp = r.bp;
+    frame->sp = frame_at;
+    g_stack.off = uint16_t(g_stack.off - HANDLER_CALL_BYTES);
+
+    // Steps 7 and 8: the handler runs with the data of the copy that installed it.
+    HookHandler handler = handler_at(block->handler);
+    if (!handler) {
+        std::fprintf(stderr, "sim: hook block at %04X:%04X names no handler\n", block_at.seg,
+                     block_at.off);
+        std::abort();
+    }
+    const uint16_t saved_ds = current_ds();
+    Resident* const saved_record = g_resident_current;
+    enter_copy(block->handler_ds);
+    hook_run_handler(handler, frame, block);
+    enter_copy(saved_ds);
+    g_resident_current = saved_record;
+
+    // Step 9: the frame back into the saved slots and the return frame.
+    set_slot(ss, frame_at, SLOT_AX, frame->ax);
+    set_slot(ss, frame_at, SLOT_BX, frame->bx);
+    set_slot(ss, frame_at, SLOT_CX, frame->cx);
+    set_slot(ss, frame_at, SLOT_DX, frame->dx);
+    set_slot(ss, frame_at, SLOT_SI, frame->si);
+    set_slot(ss, frame_at, SLOT_BP_RESTORE, frame->bp);
+    set_slot(ss, frame_at, SLOT_FRAME, frame->sp);
+    set_slot(ss, frame_at, SLOT_DS, frame->ds);
+    set_slot(ss, frame_at, SLOT_ES, frame->es);
+    r.di = frame->di;
+    poke16(ss, frame_at, frame->ip);
+    poke16(ss, uint16_t(frame_at + 2), frame->cs);
+    poke16(ss, uint16_t(frame_at + 4), frame->flags);
+
+    // Steps 10 and 11: back on the interrupted stack; the slices of this call and of
+    // any inner calls that never returned are given back.
+    set_irq(false);
+    g_stack = interrupted;
+    const uint16_t in_progress = block->nesting;
+    block->nesting = uint16_t(level - 1);
+    if (in_progress >= level)
+        block->stack_top =
+            uint16_t(block->stack_top - block->slice_size * (in_progress - level + 1));
+
+    // Step 12.
+    set_irq((slot(ss, frame_at, SLOT_F) & FLAG_IF) != 0);
+    r.si = slot(ss, frame_at, SLOT_SI);
+    r.es = slot(ss, frame_at, SLOT_ES);
+    r.ds = slot(ss, frame_at, SLOT_DS);
+    r.dx = slot(ss, frame_at, SLOT_DX);
+    r.cx = slot(ss, frame_at, SLOT_CX);
+    r.bx = slot(ss, frame_at, SLOT_BX);
+    r.ax = slot(ss, frame_at, SLOT_AX);
+    r.bp = slot(ss, frame_at, SLOT_BP_RESTORE);
+    interrupt_return(ss, slot(ss, frame_at, SLOT_FRAME), r);
+}
+
+} // namespace
+
+FarPtr stack_pointer() {
+    return g_stack;
+}
+void set_stack_pointer(FarPtr sp) {
+    g_stack = sp;
+}
+FarPtr code_position() {
+    return g_code;
+}
+void set_code_position(FarPtr ip) {
+    g_code = ip;
+}
+
+void reset_hooks() {
+    g_stack = {SYSTEM_STACK_TOP, SYSTEM_STACK_SEG};
+    g_code = {0, SYSTEM_STACK_SEG};
+    set_block_dispatcher(dispatch);
+}
+
+} // namespace sim
