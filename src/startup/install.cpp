@@ -1,7 +1,113 @@
-// Finding, removing and installing the resident copy's hooks: until the hooks exist,
-// start-up installs nothing here and prepares nothing.
+// Finding an installed copy through its hook blocks, removing it or refusing a second
+// one, and otherwise taking over the five interrupts.
 #include "startup/install.h"
 
-void install_or_remove() {}
+#include "commands/event_hooks.h"
+#include "commands/kbd_hook.h"
+#include "hooks/hook_framework.h"
+#include "platform/bios.h"
+#include "platform/dos.h"
+#include "platform/resident.h"
+#include "platform/runtime.h"
+#include "screen/review.h"
+#include "speech/tones.h"
+#include "startup/startup.h"
 
-void prepare_resident() {}
+namespace {
+
+struct InstallHook {
+    uint8_t vector;
+    char ident[HOOK_IDENT_SIZE];
+    HookHandler handler;
+};
+
+// In installation order, indexed by HookId.
+constexpr InstallHook INSTALL_HOOKS[HOOK_COUNT] = {
+    {0x09, "QZ.VORAN.00 KEY", key_irq_handler},
+    {0x08, "QZ.VORAN.00TICK", tick_handler},
+    {0x28, "QZ.VORAN.00IDLE", idle_handler},
+    {0x16, "QZ.VORAN.00 KBD", kbd_service_handler},
+    {0x10, "QZ.VORAN.00 VID", video_service_handler},
+};
+static_assert(INSTALL_HOOKS[KEY_HOOK].vector == 0x09 && INSTALL_HOOKS[TICK_HOOK].vector == 0x08 &&
+                  INSTALL_HOOKS[IDLE_HOOK].vector == 0x28 &&
+                  INSTALL_HOOKS[KBD_HOOK].vector == 0x16 && INSTALL_HOOKS[VID_HOOK].vector == 0x10,
+              "hooks in installation order");
+
+// A copy is looked for in this order and stops at the first vector that is not its own;
+// its vectors are put back in the other.
+constexpr HookId DETECT_ORDER[HOOK_COUNT] = {KEY_HOOK, TICK_HOOK, IDLE_HOOK, VID_HOOK, KBD_HOOK};
+constexpr HookId RESTORE_ORDER[HOOK_COUNT] = {KEY_HOOK, TICK_HOOK, IDLE_HOOK, KBD_HOOK, VID_HOOK};
+
+struct FoundCopy {
+    FarPtr prev_vector[HOOK_COUNT];
+    uint16_t owner_psp[HOOK_COUNT];
+};
+
+bool install_find_copy(FoundCopy* found) {
+    for (HookId id : DETECT_ORDER)
+        if (hook_detect(INSTALL_HOOKS[id].vector, INSTALL_HOOKS[id].ident, &found->prev_vector[id],
+                        &found->owner_psp[id]) != 0)
+            return false;
+    return true;
+}
+
+// Only a copy whose hooks all belong to one program can be taken out: its vectors go
+// back to what they held before it, then its memory is released.
+[[noreturn]] void install_remove_copy(const FoundCopy& found) {
+    uint16_t owner = found.owner_psp[KEY_HOOK];
+    bool removed = false;
+    if (found.owner_psp[TICK_HOOK] == owner && found.owner_psp[IDLE_HOOK] == owner) {
+        for (HookId id : RESTORE_ORDER) set_vector(INSTALL_HOOKS[id].vector, found.prev_vector[id]);
+        removed = free_program_memory(owner) == 0;
+    }
+    if (removed) {
+        console_write(" and successfully removed.\n");
+        dos_exit(0);
+    }
+    console_write(" but it can't be removed -- aborting.\n");
+    beep_error();
+    dos_exit(EXIT_CANNOT_REMOVE);
+}
+
+// Every stack is had before any vector is touched, so running out of memory leaves the
+// machine as it was.
+void install_hooks() {
+    void* stacks[HOOK_COUNT];
+    for (void*& s : stacks) {
+        s = heap_alloc(HOOK_STACK_SIZE);
+        if (!s) dos_exit(EXIT_NO_MEMORY);
+    }
+    vr().startup.indos_address = dos_indos_address();
+    for (int id = 0; id < HOOK_COUNT; ++id) {
+        const InstallHook& h = INSTALL_HOOKS[id];
+        if (int e = hook_install(h.vector, h.handler, h.ident, &vr().hooks.blocks[id], stacks[id],
+                                 HOOK_SLICE_SIZE, HOOK_NESTING_LIMIT))
+            dos_exit(e);
+    }
+    kbd_shift_flags(&vr().commands.lock_flags_seen);
+}
+
+} // namespace
+
+// Hand-over A of start-up: ends the program unless this start installs the hooks.
+void install_or_remove() {
+    FoundCopy found;
+    if (install_find_copy(&found)) {
+        console_write("Previous copy of VRL detected");
+        if (vr().startup.remove_requested) install_remove_copy(found);
+        console_write(" -- aborting.\n");
+        dos_exit(0);
+    }
+    if (vr().startup.remove_requested) {
+        console_write("Previous copy of VRL not found -- aborting.\n");
+        dos_exit(0);
+    }
+    install_hooks();
+}
+
+// Hand-over B: the review position and screen geometry, then the hooks' work begins.
+void prepare_resident() {
+    review_sync();
+    vr().startup.started = 1;
+}
