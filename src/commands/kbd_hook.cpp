@@ -3,5 +3,6 @@
 #include "commands/kbd_hook.h"
 
 void kbd_service_handler(HookRegs* frame, HookBlock* block) {
+    if (hook_held_back(frame, block)) return;
     hook_chain(&block->prev_vector, frame);
 }

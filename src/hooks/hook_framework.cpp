@@ -1,5 +1,5 @@
-// Installing, recognising and chaining the interrupt hooks, and the one gate every
-// dispatcher passes a handler call through.
+// Installing, recognising and chaining the interrupt hooks, and the one test that holds
+// their work back during start-up.
 #include "hooks/hook_framework.h"
 
 #include "platform/bios.h"
@@ -110,10 +110,8 @@ int hook_chain(FarPtr* prev_vector, HookRegs* frame) {
 // A hook becomes live the moment its vector is set, long before the lock-key state,
 // the parameter lines and the screen geometry are; until start-up has finished its
 // work is held back and the interrupt only goes on to the previous handler.
-void hook_run_handler(HookHandler handler, HookRegs* frame, HookBlock* block) {
-    if (!vr().startup.started) {
-        hook_chain(&block->prev_vector, frame);
-        return;
-    }
-    handler(frame, block);
+bool hook_held_back(HookRegs* frame, HookBlock* block) {
+    if (vr().startup.started) return false;
+    hook_chain(&block->prev_vector, frame);
+    return true;
 }

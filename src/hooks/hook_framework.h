@@ -69,6 +69,6 @@ int hook_install(int n, HookHandler handler, const char* ident, HookBlock* block
 int hook_detect(int n, const char* ident, FarPtr* prev_vector, uint16_t* owner_psp);
 int hook_chain(FarPtr* prev_vector, HookRegs* frame);
 
-// What every target's dispatcher calls in place of the handler itself: until start-up
-// has finished, a hook only passes the interrupt on.
-void hook_run_handler(HookHandler handler, HookRegs* frame, HookBlock* block);
+// The first thing every hook handler asks: until start-up has finished, a hook only
+// passes the interrupt on (done here), and the handler returns at once when told so.
+bool hook_held_back(HookRegs* frame, HookBlock* block);

@@ -393,7 +393,8 @@ TEST_F(HookTest, ChainGivesThePreviousHandlersRegistersAndKeepsTheInterruptFlag)
     EXPECT_EQ(std::memcmp(&frame, &before, sizeof frame), 0);
 }
 
-// Until its start-up has finished, a copy's hooks only pass the interrupt on.
+// Until its start-up has finished, a copy's hooks only pass the interrupt on: the test
+// every handler starts with.
 TEST_F(HookTest, HooksOnlyChainUntilStartUpHasFinished) {
     int previous = 0, handler = 0;
     sim::place_code({0x0000, 0x9000}, [&](Regs& r) {
@@ -402,7 +403,8 @@ TEST_F(HookTest, HooksOnlyChainUntilStartUpHasFinished) {
     });
     sim::set_vector_raw(TEST_VECTOR, {0x0000, 0x9000});
     install_test_hook();
-    g_on_hook = [&](HookRegs* f, HookBlock*) {
+    g_on_hook = [&](HookRegs* f, HookBlock* b) {
+        if (hook_held_back(f, b)) return;
         ++handler;
         f->ax = 0x1313;
     };

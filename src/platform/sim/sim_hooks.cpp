@@ -127,7 +127,7 @@ void dispatch(FarPtr at, Regs& r) {
     const uint16_t saved_ds = current_ds();
     Resident* const saved_record = g_resident_current;
     enter_copy(block->handler_ds);
-    hook_run_handler(handler, frame, block);
+    handler(frame, block);
     enter_copy(saved_ds);
     g_resident_current = saved_record;
 
