@@ -59,6 +59,12 @@ void set_stack_pointer(FarPtr sp);
 // CS:IP of the code that is running, as an interrupt's return frame records it.
 FarPtr code_position();
 void set_code_position(FarPtr ip);
+// Hook calls the dispatcher has entered and not yet left.
+size_t hook_calls_in_progress();
+// Leaves every hook call beyond the first `keep` (innermost first) as its return would:
+// nesting, stack_top, the interrupted stack and code position. For runs that abandon
+// their frames with longjmp.
+void abandon_hook_calls(size_t keep);
 
 // ---- ports -----------------------------------------------------------------
 uint8_t port_in(uint16_t port);

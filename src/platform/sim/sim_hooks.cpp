@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace sim {
 namespace {
@@ -23,6 +24,25 @@ enum : uint16_t {
 
 FarPtr g_stack = {SYSTEM_STACK_TOP, SYSTEM_STACK_SEG};
 FarPtr g_code = {0, SYSTEM_STACK_SEG};
+
+// Hook calls entered and not yet left, innermost last, so that a run abandoned by a
+// longjmp (scripted input used up inside a hook) can give back their slices.
+struct ActiveCall {
+    HookBlock* block;
+    uint16_t level;
+    FarPtr stack, code; // the interrupted code's, before the interrupt
+};
+std::vector<ActiveCall> g_active;
+
+// Step 11: this call's level is left; the slices of any inner calls that never
+// returned go back with it.
+void leave_level(HookBlock* block, uint16_t level) {
+    const uint16_t in_progress = block->nesting;
+    block->nesting = uint16_t(level - 1);
+    if (in_progress >= level)
+        block->stack_top =
+            uint16_t(block->stack_top - block->slice_size * (in_progress - level + 1));
+}
 
 void push16(uint16_t v) {
     g_stack.off = uint16_t(g_stack.off - 2);
@@ -63,6 +83,7 @@ void interrupt_return(uint16_t seg, uint16_t frame, Regs& r) {
 
 void dispatch(FarPtr at, Regs& r) {
     bool entry_if = irq_enabled();
+    const FarPtr entry_stack = g_stack, entry_code = g_code;
     // The interrupt's return frame, then the block's far call to the dispatcher.
     push16(r.flags);
     push16(g_code.seg);
@@ -95,6 +116,7 @@ void dispatch(FarPtr at, Regs& r) {
     block->stack_top = uint16_t(block->stack_top + block->slice_size);
     const FarPtr interrupted = g_stack;
     g_stack = {block->stack_top, block->stack_base.seg};
+    g_active.push_back({block, level, entry_stack, entry_code});
     // Step 5.
     set_irq(entry_if);
 
@@ -150,11 +172,8 @@ void dispatch(FarPtr at, Regs& r) {
     // any inner calls that never returned are given back.
     set_irq(false);
     g_stack = interrupted;
-    const uint16_t in_progress = block->nesting;
-    block->nesting = uint16_t(level - 1);
-    if (in_progress >= level)
-        block->stack_top =
-            uint16_t(block->stack_top - block->slice_size * (in_progress - level + 1));
+    g_active.pop_back();
+    leave_level(block, level);
 
     // Step 12.
     set_irq((slot(ss, frame_at, SLOT_F) & FLAG_IF) != 0);
@@ -184,7 +203,22 @@ void set_code_position(FarPtr ip) {
     g_code = ip;
 }
 
+size_t hook_calls_in_progress() {
+    return g_active.size();
+}
+
+void abandon_hook_calls(size_t keep) {
+    while (g_active.size() > keep) {
+        ActiveCall c = g_active.back();
+        g_active.pop_back();
+        leave_level(c.block, c.level);
+        g_stack = c.stack;
+        g_code = c.code;
+    }
+}
+
 void reset_hooks() {
+    g_active.clear();
     g_stack = {SYSTEM_STACK_TOP, SYSTEM_STACK_SEG};
     g_code = {0, SYSTEM_STACK_SEG};
     set_block_dispatcher(dispatch);
