@@ -163,8 +163,9 @@ const std::function<void()>& input_end_handler();
 // Runs body; returns true when a keyboard wait inside it ran out of scripted input,
 // false when body returned. Running out abandons body's frames with longjmp: keep no
 // C++ objects with destructors alive on them (the frames between body and the wait).
-// The interrupt flag, the running copy and the program's exit path are put back as
-// they were when body was entered.
+// The interrupt flag, the running copy, the program's exit path, the stack and code
+// position are put back as they were when body was entered, and the hook calls left
+// inside it give their slices back as their returns would.
 bool run_until_input_end(const std::function<void()>& body);
 // What a keyboard wait calls when the script is used up (the end-of-input handler).
 [[noreturn]] void input_ran_out();
@@ -278,6 +279,8 @@ struct Block {
 const std::vector<Block>& blocks();
 // 0 when there is no room (or an injected allocation failure).
 uint16_t dos_alloc(uint16_t paras, uint16_t owner);
+// Gives a block another owner, as DOS does when a program allocates for itself.
+void dos_set_owner(uint16_t seg, uint16_t owner);
 int dos_free(uint16_t seg); // 0 or the DOS error code
 int dos_resize(uint16_t seg, uint16_t paras);
 

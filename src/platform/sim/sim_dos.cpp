@@ -44,6 +44,11 @@ uint16_t dos_alloc(uint16_t paras, uint16_t owner) {
     return uint16_t(at);
 }
 
+void dos_set_owner(uint16_t seg, uint16_t owner) {
+    for (Block& b : g_blocks)
+        if (b.seg == seg) b.owner = owner;
+}
+
 int dos_free(uint16_t seg) {
     for (auto it = g_blocks.begin(); it != g_blocks.end(); ++it)
         if (it->seg == seg) {

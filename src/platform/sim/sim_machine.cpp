@@ -1,6 +1,7 @@
 // The simulated PC's memory, vector table, native code, processor flag, event log
 // and program copies.
 #include "platform/sim/sim.h"
+#include "platform/sim/sim_app.h"
 
 #include "platform/resident.h"
 
@@ -310,6 +311,8 @@ bool run_until_input_end(const std::function<void()>& body) {
     bool was_delivering = g_delivering;
     uint16_t was_ds = g_cur_ds;
     Resident* was_res = g_resident_current;
+    size_t was_hook_calls = hook_calls_in_progress();
+    FarPtr was_stack = stack_pointer(), was_code = code_position();
     // This frame stays alive; only the frames between body and the wait are abandoned.
     set_input_end_handler([&here] { std::longjmp(here, 1); });
     bool ran_out = false;
@@ -324,6 +327,10 @@ bool run_until_input_end(const std::function<void()>& body) {
         g_cur_ds = was_ds;
         g_resident_current = was_res;
         g_if = was_if;
+        // The hook calls abandoned with those frames give their slices back.
+        abandon_hook_calls(was_hook_calls);
+        set_stack_pointer(was_stack);
+        set_code_position(was_code);
     }
     return ran_out;
 }
@@ -351,6 +358,7 @@ void reset(const Config& cfg) {
     reset_video();
     reset_dos();
     reset_hooks();
+    reset_app();
 }
 
 } // namespace sim

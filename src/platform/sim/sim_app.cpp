@@ -1,0 +1,96 @@
+// The foreground application: a program that reads keys in one of the common ways and
+// may echo them, and that writes text, through the BIOS as real programs do, so that
+// every call passes through whatever hooks the vectors hold.
+#include "platform/sim/sim_app.h"
+
+namespace sim {
+namespace {
+
+AppKind g_kind = AppKind::Reader;
+bool g_echo = false;
+
+Regs app_call(uint8_t n, uint16_t ax, uint16_t bx = 0) {
+    Regs r{};
+    r.ax = ax;
+    r.bx = bx;
+    seam_int(n, r);
+    return r;
+}
+
+void app_write(uint8_t c) {
+    app_call(0x10, word(0x0E, c), 0x0007);
+}
+
+// A key without a character (AL 0, or E0h from the enhanced functions for the grey
+// keys) is not echoed.
+void app_echo(uint16_t key) {
+    uint8_t c = lo(key);
+    if (!g_echo || c == 0 || (c == 0xE0 && hi(key) != 0)) return;
+    app_write(c);
+}
+
+// A peeking program polls until a key waits; while none does, time goes on (the next
+// scripted key or ticks arrive).
+void app_poll_until_key(uint8_t peek) {
+    for (;;) {
+        Regs r = app_call(0x16, word(peek, 0));
+        if (!(r.flags & FLAG_ZF)) return;
+        if (!run_next_input()) input_ran_out();
+    }
+}
+
+// Never returns: it ends when a wait finds the scripted input used up.
+void app_loop() {
+    for (;;) {
+        switch (g_kind) {
+        case AppKind::Reader: app_echo(app_call(0x16, 0x0000).ax); break;
+        case AppKind::Peeker:
+            app_poll_until_key(0x01);
+            app_echo(app_call(0x16, 0x0000).ax);
+            break;
+        case AppKind::Enhanced:
+            app_poll_until_key(0x11);
+            app_echo(app_call(0x16, 0x1000).ax);
+            break;
+        case AppKind::None:
+            if (!run_next_input()) input_ran_out();
+            break;
+        }
+    }
+}
+
+} // namespace
+
+void app_set(AppKind kind, bool echo) {
+    g_kind = kind;
+    g_echo = echo;
+}
+AppKind app_kind() {
+    return g_kind;
+}
+
+void app_run() {
+    run_until_input_end(app_loop);
+}
+
+void app_type(const std::string& text) {
+    run_until_input_end([&text] {
+        for (unsigned char c : text) app_write(c);
+    });
+}
+
+void app_ticks(int n) {
+    run_until_input_end([n] {
+        bool was = irq_enabled();
+        set_irq(true);
+        for (int i = 0; i < n; ++i) tick();
+        set_irq(was);
+    });
+}
+
+void reset_app() {
+    g_kind = AppKind::Reader;
+    g_echo = false;
+}
+
+} // namespace sim

@@ -1,0 +1,177 @@
+// Scripted runs of the simulated PC and its foreground application.
+#include "hooks/hooks_state.h"
+#include "platform/bios.h"
+#include "platform/resident.h"
+#include "platform/sim/sim_app.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct ScriptRun {
+    int code;
+    std::string out, err;
+};
+
+ScriptRun run(const std::string& script) {
+    std::istringstream in(script);
+    std::ostringstream out, err;
+    int code = sim::run_script(in, "test.script", sim::Config(), out, err);
+    return {code, out.str(), err.str()};
+}
+
+bool contains(const std::string& s, const std::string& part) {
+    return s.find(part) != std::string::npos;
+}
+
+std::vector<std::string> lines_starting(const std::string& s, const std::string& prefix) {
+    std::vector<std::string> out;
+    std::istringstream in(s);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(prefix, 0) == 0) out.push_back(line);
+    return out;
+}
+
+int keys_waiting() {
+    int head = sim::peek16(BDA_SEG, BDA_KBD_HEAD), tail = sim::peek16(BDA_SEG, BDA_KBD_TAIL);
+    return (tail - head + 32) % 32 / 2;
+}
+
+const std::vector<std::string> ORIGINAL_VECTORS = {"vector: 08 F000:E020", "vector: 09 F000:E024",
+                                                   "vector: 10 F000:E040", "vector: 16 F000:E058",
+                                                   "vector: 28 F000:E0A0"};
+
+TEST(Script, InstallRefuseRemoveLeavesTheMachineAsItWas) {
+    ScriptRun r = run("start\nstart\nstart -r\nshow vectors\nshow memory\n");
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::vector<std::string> exits = lines_starting(r.out, "exit: ");
+    EXPECT_EQ(exits, (std::vector<std::string>{"exit: resident", "exit: 0", "exit: 0"})) << r.out;
+    EXPECT_TRUE(contains(r.out, "console: Vestrel installed")) << r.out;
+    EXPECT_TRUE(contains(r.out, "console: Previous copy of VRL detected -- aborting.\\n"));
+    EXPECT_TRUE(
+        contains(r.out, "console: Previous copy of VRL detected and successfully removed.\\n"));
+    EXPECT_EQ(lines_starting(r.out, "vector: "), ORIGINAL_VECTORS);
+    EXPECT_TRUE(lines_starting(r.out, "memory: ").empty()) << r.out;
+}
+
+TEST(Script, ShowsTheInstalledCopysVectorsAndBlocks) {
+    ScriptRun r = run("start\nshow vectors\nshow memory\n");
+    ASSERT_EQ(r.code, 0) << r.err;
+    ASSERT_EQ(sim::copies().size(), 1u);
+    uint16_t psp = sim::copies()[0].psp;
+    char seg[8];
+    std::snprintf(seg, sizeof seg, "%04X", psp);
+    for (const std::string& v : lines_starting(r.out, "vector: "))
+        EXPECT_EQ(v.substr(11, 4), seg) << v;
+    std::vector<std::string> mem = lines_starting(r.out, "memory: ");
+    ASSERT_EQ(mem.size(), 2u) << r.out;
+    for (const std::string& m : mem) EXPECT_EQ(m.substr(18), seg) << "owned by the copy";
+    EXPECT_EQ(mem[1].substr(8, 4), seg) << "the program block";
+}
+
+// What each kind of application asks the BIOS keyboard services, seen from a program
+// hooked on 16h; and what it writes with echo.
+TEST(Script, ApplicationsReadKeysTheirOwnWay) {
+    struct Case {
+        const char* app;
+        std::vector<uint8_t> calls; // AH of each INT 16h, for two keys
+        const char* screen;
+        int left_in_buffer;
+    } cases[] = {
+        {"reader echo", {0x00, 0x00, 0x00}, "ab", 0},
+        {"reader", {0x00, 0x00, 0x00}, "", 0},
+        {"peeker echo", {0x01, 0x01, 0x00, 0x01, 0x01, 0x00, 0x01}, "ab", 0},
+        {"enhanced echo", {0x11, 0x11, 0x10, 0x11, 0x11, 0x10, 0x11}, "ab", 0},
+        {"none", {}, "", 2},
+    };
+    for (const Case& c : cases) {
+        std::istringstream in(std::string("app ") + c.app + "\n");
+        std::ostringstream out, err;
+        ASSERT_EQ(sim::run_script(in, "t", sim::Config(), out, err), 0) << err.str();
+        std::vector<uint8_t> calls;
+        FarPtr bios = sim::vector(0x16);
+        sim::place_code({0x0000, 0x7000}, [&calls, bios](Regs& r) {
+            calls.push_back(hi(r.ax));
+            sim::run_target(bios, r);
+        });
+        sim::set_vector_raw(0x16, {0x0000, 0x7000});
+        sim::Key a, b;
+        ASSERT_TRUE(sim::key_by_name("a", &a) && sim::key_by_name("b", &b));
+        sim::queue_key(a);
+        sim::queue_key(b);
+        sim::app_run();
+        EXPECT_EQ(calls, c.calls) << c.app;
+        std::string want = c.screen;
+        want.resize(2, ' ');
+        EXPECT_EQ(sim::video_row_text(0).substr(0, 2), want) << c.app;
+        EXPECT_EQ(keys_waiting(), c.left_in_buffer) << c.app;
+    }
+}
+
+TEST(Script, TypeTicksAndTheInDosFlag) {
+    ScriptRun r = run("type Hello, world\nticks 5\ndos busy\n");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(sim::video_row_text(0).substr(0, 13), "Hello, world ");
+    int row = 0, col = 0;
+    sim::video_cursor(&row, &col);
+    EXPECT_EQ(col, 12);
+    EXPECT_EQ(sim::peek16(BDA_SEG, BDA_TICKS), 5);
+    EXPECT_EQ(sim::peek8(0x0070, 0x0100), 1) << "the byte DOS function 34h names";
+    r = run("dos busy\ndos free\n");
+    EXPECT_EQ(sim::peek8(0x0070, 0x0100), 0);
+}
+
+// Another resident program on top of 16h: its block appears, the vector names it, the
+// keys still reach the BIOS through it, and the copy below is no longer recognised.
+TEST(Script, AnotherProgramHookedOnTop) {
+    ScriptRun r =
+        run("start\nhook 16\nshow vectors\nshow memory\napp reader echo\nkeys x y\nstart -r\n");
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::vector<std::string> mem = lines_starting(r.out, "memory: ");
+    ASSERT_EQ(mem.size(), 3u) << r.out;
+    std::string other = mem[2].substr(8, 4);
+    EXPECT_EQ(mem[2], "memory: " + other + " 0010 " + other);
+    EXPECT_TRUE(contains(r.out, "vector: 16 " + other + ":0000\n")) << r.out;
+    EXPECT_EQ(sim::video_row_text(0).substr(0, 3), "xy ");
+    EXPECT_TRUE(contains(r.out, "console: Previous copy of VRL not found -- aborting.\\n"));
+}
+
+// A key wait that runs out of script inside the copy's keyboard hook leaves it as its
+// return would: later reads are not dismissed as a fifth nested entry.
+TEST(Script, ReadsThatRunOutInsideAHookGiveTheirSliceBack) {
+    ScriptRun r = run("start\napp reader echo\nkeys a\nkeys b\n");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(sim::video_row_text(0).substr(0, 3), "ab ");
+    sim::enter_copy(sim::copies()[0].psp);
+    const HookBlock& kbd = vr().hooks.blocks[KBD_HOOK];
+    EXPECT_EQ(kbd.nesting, 0);
+    EXPECT_EQ(kbd.stack_top, kbd.stack_base.off);
+    EXPECT_TRUE(far_equal(sim::stack_pointer(), {0x1000, 0x0700}));
+}
+
+TEST(Script, ABadLineStopsTheRunNamingIt) {
+    struct Case {
+        const char* script;
+        const char* message;
+    } cases[] = {
+        {"show vectors\n\n# comment\nfly away\nstart\n", "test.script:4: unknown command fly"},
+        {"keys a nosuchkey\n", "test.script:1: keys: unknown key nosuchkey"},
+        {"app reader loud\n", "test.script:1: app: reader|peeker|enhanced|none [echo]"},
+        {"ticks many\n", "test.script:1: ticks: a number of ticks"},
+        {"hook 100\n", "test.script:1: hook: a vector number in hex"},
+        {"dos asleep\n", "test.script:1: dos: busy|free"},
+        {"show time\n", "test.script:1: show: vectors|memory"},
+    };
+    for (const Case& c : cases) {
+        ScriptRun r = run(c.script);
+        EXPECT_EQ(r.code, 2) << c.script;
+        EXPECT_EQ(r.err, std::string(c.message) + "\n");
+        EXPECT_FALSE(contains(r.out, "exit: ")) << "nothing after the bad line runs";
+    }
+}
+
+} // namespace
