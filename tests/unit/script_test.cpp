@@ -20,7 +20,8 @@ struct ScriptRun {
 ScriptRun run(const std::string& script) {
     std::istringstream in(script);
     std::ostringstream out, err;
-    int code = sim::run_script(in, "test.script", sim::Config(), out, err);
+    sim::reset();
+    int code = sim::run_script(in, "test.script", out, err);
     return {code, out.str(), err.str()};
 }
 
@@ -91,7 +92,8 @@ TEST(Script, ApplicationsReadKeysTheirOwnWay) {
     for (const Case& c : cases) {
         std::istringstream in(std::string("app ") + c.app + "\n");
         std::ostringstream out, err;
-        ASSERT_EQ(sim::run_script(in, "t", sim::Config(), out, err), 0) << err.str();
+        sim::reset();
+        ASSERT_EQ(sim::run_script(in, "t", out, err), 0) << err.str();
         std::vector<uint8_t> calls;
         FarPtr bios = sim::vector(0x16);
         sim::place_code({0x0000, 0x7000}, [&calls, bios](Regs& r) {

@@ -137,9 +137,7 @@ bool run_command(const std::string& line, std::string* why) {
 
 } // namespace
 
-int run_script(std::istream& in, const std::string& name, const Config& cfg, std::ostream& out,
-               std::ostream& err) {
-    reset(cfg);
+int run_script(std::istream& in, const std::string& name, std::ostream& out, std::ostream& err) {
     int number = 0;
     for (std::string line; std::getline(in, line);) {
         ++number;
