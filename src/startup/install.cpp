@@ -106,8 +106,7 @@ void install_or_remove() {
     install_hooks();
 }
 
-// Hand-over B: the review position and screen geometry, then the hooks' work begins.
+// Hand-over B: the review position and screen geometry before going resident.
 void prepare_resident() {
     review_sync();
-    vr().startup.started = 1;
 }

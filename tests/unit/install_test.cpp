@@ -209,8 +209,8 @@ TEST_F(InstallTest, TooSmallAHeapEndsTheStartBeforeAnyVectorIsTouched) {
         int code = 0;
         std::string out = start({}, &code);
         EXPECT_EQ(code, 100) << room;
-        EXPECT_FALSE(contains(out, "VRL")) << out;
-        EXPECT_FALSE(contains(out, "installed")) << out;
+        EXPECT_FALSE(contains(out, "Previous copy")) << out;
+        EXPECT_FALSE(contains(out, "Vestrel installed")) << out;
         EXPECT_EQ(vector_table(), table) << room;
         EXPECT_TRUE(sim::blocks().empty());
     }

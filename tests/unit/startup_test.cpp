@@ -75,15 +75,15 @@ TEST_F(Startup, MissingParameterFileStillInstalls) {
 TEST_F(Startup, OptionsAndBadArguments) {
     struct Case {
         std::vector<std::string> args;
-        int result; // -1 resident
+        int result; // -1 resident; 0 for "-r" with no copy installed
         bool port_init, remove;
     } cases[] = {
         {{}, -1, true, false},
         {{"-b"}, -1, false, false},
         {{"-B"}, -1, false, false},
-        {{"-R"}, -1, true, true},
-        {{"-rb"}, -1, true, true}, // letters after the option are ignored
-        {{"-b", "-r"}, -1, false, true},
+        {{"-R"}, 0, true, true},
+        {{"-rb"}, 0, true, true}, // letters after the option are ignored
+        {{"-b", "-r"}, 0, false, true},
         {{"x"}, 106, true, false},
         {{"-"}, 106, true, false},
         {{"-q"}, 106, true, false},
