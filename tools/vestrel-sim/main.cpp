@@ -1,10 +1,13 @@
 // vestrel-sim, the scenario runner: one start of Vestrel on the simulated PC, and the
 // ordered log of what a user or the synthesizer would observe, one event per line.
 #include "platform/sim/sim.h"
+#include "platform/sim/sim_app.h"
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -19,6 +22,7 @@ struct Run {
     std::vector<std::function<void()>> before_start, after_start;
     bool help = false;
     sim::VideoOptions video;
+    std::string script; // empty: one start with args
 };
 
 // The screen on the simulated display, built up by the screen options.
@@ -58,6 +62,11 @@ const std::vector<Option>& options() {
          [](Run& r, const std::string& v) { return screen_option(r, "--adapter", v); }},
         {"--model", "HH", "the BIOS machine model byte in hex (default FC)",
          [](Run& r, const std::string& v) { return screen_option(r, "--model", v); }},
+        {"--script", "FILE", "run the script FILE instead of one start (below)",
+         [](Run& r, const std::string& v) {
+             r.script = v;
+             return true;
+         }},
         {"--help", nullptr, "show this text",
          [](Run& r, const std::string&) {
              r.help = true;
@@ -82,8 +91,34 @@ const char* const OUTPUT_HELP =
     "In TEXT and BYTES, bytes 32..126 other than backslash stand as they are; a\n"
     "backslash is \\\\, byte 13 \\r, byte 10 \\n, any other byte \\xHH (upper-case hex).\n";
 
+const char* const SCRIPT_HELP =
+    "With --script FILE, the lines of FILE run in order in one simulated PC (blank\n"
+    "lines and lines starting with # are skipped); the other options set up the\n"
+    "machine first, and the events are printed after each line:\n"
+    "  start [ARG...]       start a new copy of Vestrel with these arguments\n"
+    "  keys K [K...]        press keys while the foreground application runs: a\n"
+    "                       character, space, enter, esc, backspace, tab, del, ins,\n"
+    "                       up, down, left, right, home, end, pgup, pgdn, f1..f10,\n"
+    "                       ctrl+X, alt+X, ctrl+left, ctrl+right, capslock, numlock,\n"
+    "                       scrolllock\n"
+    "  app KIND [echo]      how the application reads keys: reader (INT 16h 00h,\n"
+    "                       the default), peeker (01h until a key waits, then 00h),\n"
+    "                       enhanced (11h, then 10h) or none; with echo it writes\n"
+    "                       each character through INT 10h teletype output\n"
+    "  type TEXT            the application writes TEXT through INT 10h teletype\n"
+    "  ticks N              N timer ticks pass with the application idle\n"
+    "  dos busy|free        the InDOS flag\n"
+    "  hook NN              another resident program hooks vector NN (hex) on top\n"
+    "                       with a handler that passes every call on\n"
+    "  show vectors         vector: NN SSSS:OOOO for 08h, 09h, 10h, 16h and 28h\n"
+    "  show memory          memory: SSSS PARAS OWNER (hex) for each DOS block\n"
+    "A bad line stops the run (exit status 2).\n";
+
 void usage(FILE* out) {
-    std::fprintf(out, "usage: vestrel-sim [OPTION...] [-- ARG...]\n\n%s\noptions:\n", OUTPUT_HELP);
+    std::fprintf(out,
+                 "usage: vestrel-sim [OPTION...] [-- ARG...]\n"
+                 "       vestrel-sim [OPTION...] --script FILE\n\n%s\n%s\noptions:\n",
+                 OUTPUT_HELP, SCRIPT_HELP);
     for (const Option& o : options()) {
         std::string left = std::string(o.name) + (o.value ? std::string(" ") + o.value : "");
         std::fprintf(out, "  %-20s %s\n", left.c_str(), o.help);
@@ -135,11 +170,29 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vestrel-sim: %s\n", err.c_str());
         return 2;
     }
+    if (!run.script.empty() && !run.args.empty()) {
+        std::fprintf(stderr,
+                     "vestrel-sim: with --script the arguments belong to its start lines\n");
+        return 2;
+    }
     sim::reset(run.config);
     sim::video_setup(run.video.setup);
     for (auto& step : run.before_start) step();
-    sim::start_program(run.args);
+    int status = 0;
+    if (run.script.empty()) {
+        sim::start_program(run.args);
+    } else {
+        std::ifstream in(run.script);
+        if (!in) {
+            std::fprintf(stderr, "vestrel-sim: cannot read %s\n", run.script.c_str());
+            return 2;
+        }
+        status = sim::run_script(in, run.script, std::cout, std::cerr);
+        std::cout.flush();
+        if (status) return status;
+    }
+    // With a script, the steps that follow a start come after its last line.
     for (auto& step : run.after_start) step();
     std::fputs(sim::render_log().c_str(), stdout);
-    return 0;
+    return status;
 }
