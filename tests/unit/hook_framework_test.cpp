@@ -134,8 +134,15 @@ TEST_F(HookTest, DetectAcceptsOnlyAnExactBlock) {
         if (c.offset >= 0) sim::mem()[sim::linear(block_at) + c.offset] ^= 0x01;
         FarPtr got_prev = {0x1111, 0x2222};
         uint16_t got_owner = 0x3333;
+        std::vector<std::pair<int, int>> reads; // offset from the block, length
+        sim::watch_far_copies([&](FarPtr, FarPtr src, uint16_t n) {
+            if (src.seg == block_at.seg) reads.push_back({src.off - block_at.off, n});
+        });
         EXPECT_EQ(hook_detect(c.n, IDENT, &got_prev, &got_owner), c.result) << c.what;
+        sim::watch_far_copies(nullptr);
         if (c.result == 0) {
+            // The signature words, the whole text, then prev_vector and owner_psp.
+            EXPECT_EQ(reads, (std::vector<std::pair<int, int>>{{34, 4}, {38, 16}, {24, 6}}));
             EXPECT_TRUE(far_equal(got_prev, prev));
             EXPECT_EQ(got_owner, copy);
         } else {
