@@ -11,17 +11,21 @@ void console_write(const char* text) {
 }
 
 // DOS writes from a resident buffer, so the text goes through the scratch area in
-// pieces; a refused or empty write ends the output rather than looping.
+// pieces; a refused or short write ends the output rather than looping. Like a DOS
+// C library's standard output in text mode, each LF goes out as CR LF: the DOS
+// console moves down a line without returning the carriage on LF alone.
 void console_write_n(const char* text, uint16_t n) {
     char* s = vr().platform.io_scratch;
     while (n) {
-        uint16_t k = n < IO_SCRATCH_SIZE ? n : uint16_t(IO_SCRATCH_SIZE);
-        for (uint16_t i = 0; i < k; ++i) s[i] = text[i];
+        uint16_t k = 0, used = 0;
+        while (used < n && k + 2 <= IO_SCRATCH_SIZE) {
+            if (text[used] == '\n') s[k++] = '\r';
+            s[k++] = text[used++];
+        }
         uint16_t done = 0;
-        if (dos_write(1, s, k, &done) || done == 0) return;
-        if (done > k) done = k;
-        text += done;
-        n = uint16_t(n - done);
+        if (dos_write(1, s, k, &done) || done != k) return;
+        text += used;
+        n = uint16_t(n - used);
     }
 }
 

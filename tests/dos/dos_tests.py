@@ -116,7 +116,7 @@ def case_install(build, c):
     c.equal("banner's first line", text[1:2], ["Vestrel  V1.00A"])
     c.equal("last console text", text[-1:], ["Vestrel installed"])
     c.equal("exit code", blocks[0]["exit"], 0)
-    c.equal("COM1 bytes: cut-off string, first rate item", synth, ["\\x18\\x010s"])
+    c.equal("COM1 bytes: cut-off string, first rate item", synth, ["\\x18\\x013s"])
     resident = [l for l in lines(blocks[1]) if l.endswith(" VESTREL")]
     image, full = size_report(build)
     if len(resident) != 1:

@@ -4,6 +4,8 @@
 
 #include "sim_fixture.h"
 
+#include <algorithm>
+
 namespace {
 
 TEST(Runtime, ConsoleWritesLongTextWhole) {
@@ -13,6 +15,12 @@ TEST(Runtime, ConsoleWritesLongTextWhole) {
     ASSERT_GT(text.size(), size_t(IO_SCRATCH_SIZE) * 2);
     console_write(text.c_str());
     EXPECT_EQ(sim::console_text(), text);
+    std::string raw;
+    for (const sim::Event& e : sim::events())
+        if (e.kind == sim::Ev::Console) raw += e.bytes;
+    EXPECT_EQ(raw.find("0\r\nline 1\r\n"), raw.find("0\r\n"));
+    EXPECT_EQ(raw.find("\n\n"), std::string::npos);
+    EXPECT_EQ(std::count(raw.begin(), raw.end(), '\r'), 40);
 }
 
 TEST(Runtime, HeapGivesResidentWordAlignedRoomUntilItsEnd) {

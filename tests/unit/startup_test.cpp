@@ -111,7 +111,7 @@ TEST_F(Startup, PortIsInitialisedBeforeTheBadParameterMessage) {
     EXPECT_EQ(sim::start_program({"-z"}), EXIT_BAD_PARAMETER);
     std::string log = sim::render_log();
     size_t init = log.find("serial: init 0 E3\n");
-    size_t bad = log.find("console: Bad parameter on command line!\\n\n");
+    size_t bad = log.find("console: Bad parameter on command line!\\r\\n\n");
     ASSERT_NE(init, std::string::npos);
     ASSERT_NE(bad, std::string::npos);
     EXPECT_LT(init, bad);

@@ -200,7 +200,10 @@ std::string synth_bytes() {
     return joined(Ev::Synth);
 }
 std::string console_text() {
-    return joined(Ev::Console);
+    std::string raw = joined(Ev::Console), text;
+    for (size_t i = 0; i < raw.size(); ++i)
+        if (!(raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n')) text += raw[i];
+    return text;
 }
 
 const std::vector<Copy>& copies() {
