@@ -106,6 +106,17 @@ void install_or_remove() {
     install_hooks();
 }
 
+// When DOS refuses to keep the program, its memory is freed at exit: every vector that
+// still points at one of its blocks must go back first.
+void remove_own_hooks() {
+    for (HookId id : RESTORE_ORDER) {
+        const HookBlock& b = vr().hooks.blocks[id];
+        FarPtr now;
+        if (b.entry_call != 0x9A || get_vector(INSTALL_HOOKS[id].vector, &now)) continue;
+        if (far_equal(now, far_address(&b))) set_vector(INSTALL_HOOKS[id].vector, b.prev_vector);
+    }
+}
+
 // Hand-over B: the review position and screen geometry before going resident.
 void prepare_resident() {
     review_sync();

@@ -3,3 +3,5 @@
 
 void install_or_remove();
 void prepare_resident();
+// Puts back the vectors this copy took, where nothing has hooked them since.
+void remove_own_hooks();

@@ -76,5 +76,7 @@ int vestrel_main() {
     prepare_resident();
     vr().startup.started = 1;
     go_resident(0);
+    vr().startup.started = 0;
+    remove_own_hooks();
     return EXIT_NOT_RESIDENT;
 }

@@ -217,3 +217,17 @@ TEST_F(InstallTest, TooSmallAHeapEndsTheStartBeforeAnyVectorIsTouched) {
 }
 
 } // namespace
+
+// A program whose stay-resident request is refused is freed by DOS at its exit, so
+// none of the vectors it took may still point into it.
+TEST(Install, RefusedResidencyPutsTheVectorsBackBeforeExiting) {
+    sim::Config cfg;
+    cfg.refuse_resident = true;
+    sim::reset(cfg);
+    std::vector<uint8_t> before = vector_table();
+    int code = 0;
+    start({}, &code);
+    EXPECT_EQ(code, 107);
+    EXPECT_EQ(vector_table(), before);
+    EXPECT_TRUE(sim::blocks().empty());
+}

@@ -52,9 +52,9 @@ TEST(Script, InstallRefuseRemoveLeavesTheMachineAsItWas) {
     std::vector<std::string> exits = lines_starting(r.out, "exit: ");
     EXPECT_EQ(exits, (std::vector<std::string>{"exit: resident", "exit: 0", "exit: 0"})) << r.out;
     EXPECT_TRUE(contains(r.out, "console: Vestrel installed")) << r.out;
-    EXPECT_TRUE(contains(r.out, "console: Previous copy of VRL detected -- aborting.\\n"));
+    EXPECT_TRUE(contains(r.out, "console: Previous copy of VRL detected -- aborting.\\r\\n"));
     EXPECT_TRUE(
-        contains(r.out, "console: Previous copy of VRL detected and successfully removed.\\n"));
+        contains(r.out, "console: Previous copy of VRL detected and successfully removed.\\r\\n"));
     EXPECT_EQ(lines_starting(r.out, "vector: "), ORIGINAL_VECTORS);
     EXPECT_TRUE(lines_starting(r.out, "memory: ").empty()) << r.out;
 }
@@ -139,7 +139,7 @@ TEST(Script, AnotherProgramHookedOnTop) {
     EXPECT_EQ(mem[2], "memory: " + other + " 0010 " + other);
     EXPECT_TRUE(contains(r.out, "vector: 16 " + other + ":0000\n")) << r.out;
     EXPECT_EQ(sim::video_row_text(0).substr(0, 3), "xy ");
-    EXPECT_TRUE(contains(r.out, "console: Previous copy of VRL not found -- aborting.\\n"));
+    EXPECT_TRUE(contains(r.out, "console: Previous copy of VRL not found -- aborting.\\r\\n"));
 }
 
 // A key wait that runs out of script inside the copy's keyboard hook leaves it as its

@@ -49,7 +49,7 @@ TEST_F(Startup, InstallsWithTheBannerThePortAndTheParameterLines) {
     EXPECT_EQ(sim::serial_inits()[0].port, 0);
     EXPECT_EQ(sim::serial_inits()[0].settings, 0xE3);
     EXPECT_EQ(sim::synth_bytes(), "\x18\x01"
-                                  "0s"); // cut-off, then the slowest rate
+                                  "3s"); // cut-off, then the first rate item
     const sim::Copy& c = sim::copies().at(0);
     EXPECT_TRUE(c.resident);
     EXPECT_EQ(c.exit_code, 0);

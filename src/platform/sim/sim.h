@@ -206,7 +206,8 @@ struct Config {
     // delivers only what fits (AX = bytes written, carry clear, as DOS does when the
     // disk is full). Negative: unlimited.
     long long disk_free_bytes = -1;
-    int fail_alloc_n = 0; // the Nth DOS memory allocation fails; 0 never
+    int fail_alloc_n = 0;         // the Nth DOS memory allocation fails; 0 never
+    bool refuse_resident = false; // terminate-and-stay-resident returns with an error
 };
 // A fresh machine: memory cleared, BIOS data area and vector table set up, log empty.
 void reset(const Config& cfg = Config());

@@ -94,6 +94,10 @@ static void int21(Regs& r) {
         return;
     case 0x31: {
         uint16_t psp = current_ds();
+        if (config().refuse_resident) {
+            set_carry(r, 8);
+            return;
+        }
         if (int e = dos_resize(psp, r.dx)) {
             set_carry(r, uint16_t(e));
             return;
