@@ -1,0 +1,158 @@
+// The 116-byte settings file and the spoken dialogue that loads or saves it.
+#include "settings/settings_file.h"
+
+#include "platform/bios.h"
+#include "platform/dos.h"
+#include "platform/resident.h"
+#include "speech/speak.h"
+#include "speech/tones.h"
+
+#include <stddef.h>
+
+namespace {
+
+enum : uint16_t {
+    KEY_BACKSPACE = 8,
+    KEY_ENTER = 13,
+    KEY_DEL_CHAR = 127,
+    FILE_PIECES = 21,
+    SINGLE_BYTE_PIECES = 18,
+};
+
+// The one-byte settings in the order the file holds them (not the record's order).
+constexpr uint8_t FILE_BYTE_FIELDS[SINGLE_BYTE_PIECES] = {
+    offsetof(ReaderSettings, echo_mode),        offsetof(ReaderSettings, cursor_read_mode),
+    offsetof(ReaderSettings, output_window),    offsetof(ReaderSettings, find_window),
+    offsetof(ReaderSettings, highlight_window), offsetof(ReaderSettings, attributes),
+    offsetof(ReaderSettings, punctuation),      offsetof(ReaderSettings, cut_off_mode),
+    offsetof(ReaderSettings, screen_echo),      offsetof(ReaderSettings, capitals),
+    offsetof(ReaderSettings, sounds),           offsetof(ReaderSettings, current_window),
+    offsetof(ReaderSettings, spare_mode_1),     offsetof(ReaderSettings, spare_mode_2),
+    offsetof(ReaderSettings, highlight_type),   offsetof(ReaderSettings, compress),
+    offsetof(ReaderSettings, spare_byte),       offsetof(ReaderSettings, delete_reads_previous),
+};
+
+static_assert(SINGLE_BYTE_PIECES + sizeof(SettingsState::markers) + sizeof(SettingsState::windows) +
+                      sizeof(SpeechState::voice_index) ==
+                  SETTINGS_FILE_SIZE,
+              "the file is the 18 settings, the markers, the windows and the voice positions");
+
+struct FilePiece {
+    uint8_t* at;
+    uint16_t length;
+};
+
+// Piece i of the file, in file order: where it lives in the resident record.
+FilePiece file_piece(int i) {
+    SettingsState& s = vr().settings;
+    if (i < SINGLE_BYTE_PIECES) return {reinterpret_cast<uint8_t*>(&s.rs) + FILE_BYTE_FIELDS[i], 1};
+    switch (i) {
+    case SINGLE_BYTE_PIECES: return {reinterpret_cast<uint8_t*>(s.markers), sizeof s.markers};
+    case SINGLE_BYTE_PIECES + 1: return {reinterpret_cast<uint8_t*>(s.windows), sizeof s.windows};
+    default:
+        return {reinterpret_cast<uint8_t*>(vr().speech.voice_index),
+                sizeof vr().speech.voice_index};
+    }
+}
+
+// DOS takes the name by address, so it must be resident data.
+const char* resident_name(const char* name) {
+    char* out = vr().platform.io_scratch;
+    if (name == out) return out;
+    uint16_t n = 0;
+    while (n + 1 < IO_SCRATCH_SIZE && name[n]) {
+        out[n] = name[n];
+        ++n;
+    }
+    out[n] = 0;
+    return out;
+}
+
+} // namespace
+
+// Spoken entry of a file name; there is no cancel key, Enter ends it.
+void read_file_name() {
+    char* name = vr().settings.file_name;
+    int count = 0;
+    for (;;) {
+        uint16_t code = 0;
+        kbd_read_key(&code);
+        if (code == KEY_BACKSPACE || code == KEY_DEL_CHAR) {
+            if (count > 0) {
+                --count;
+                say("d leat");
+            } else {
+                beep_error();
+            }
+            continue;
+        }
+        if (code == KEY_ENTER) {
+            name[count] = 0;
+            return;
+        }
+        speak_char(code, true);
+        name[count++] = char(code);
+        if (count == SETTINGS_NAME_MAX) {
+            beep_error();
+            name[count] = 0;
+            return;
+        }
+    }
+}
+
+// Reads as much of the file as it holds, straight into the fields; a short file
+// changes only what it supplies.
+void settings_file_load(const char* name) {
+    int handle = -1;
+    if (dos_open(resident_name(name), 0, &handle) != 0) {
+        say("Load failed.");
+        return;
+    }
+    for (int i = 0; i < FILE_PIECES; ++i) {
+        FilePiece p = file_piece(i);
+        uint16_t got = 0;
+        dos_read(handle, p.at, p.length, &got);
+    }
+    dos_close(handle);
+}
+
+// Writes the 116 bytes; a write that fails or falls short (a full disk) is reported,
+// leaving the file as far as it was written.
+void settings_file_save(const char* name) {
+    int handle = -1;
+    if (dos_create(resident_name(name), &handle) != 0) {
+        say("Save failed.");
+        return;
+    }
+    bool ok = true;
+    for (int i = 0; i < FILE_PIECES && ok; ++i) {
+        FilePiece p = file_piece(i);
+        uint16_t put = 0;
+        ok = dos_write(handle, p.at, p.length, &put) == 0 && put == p.length;
+    }
+    if (dos_close(handle) != 0) ok = false;
+    if (!ok) say("Save failed.");
+}
+
+// The spoken dialogue; it owns the keyboard while it runs.
+void load_or_save() {
+    CommandsState& cs = vr().commands;
+    uint16_t was_active = cs.reading_active;
+    cs.reading_active = 0xFFFF;
+    say("Load or Save? ");
+    uint16_t code = 0;
+    kbd_read_key(&code);
+    if (code >= 'a' && code <= 'z') code = uint16_t(code - 32);
+    if (code == 'L') {
+        say("Load from? ");
+        read_file_name();
+        settings_file_load(vr().settings.file_name);
+    } else if (code == 'S') {
+        say("Save to? ");
+        read_file_name();
+        settings_file_save(vr().settings.file_name);
+    } else {
+        beep_error();
+    }
+    cs.reading_active = was_active;
+}
