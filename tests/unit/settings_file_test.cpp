@@ -1,0 +1,279 @@
+// The settings file (its layout, partial loads, failed saves) and the spoken dialogue
+// that names it, observed through the simulated DOS's folder and the synthesizer bytes.
+#include "copy_fixture.h"
+
+#include "settings/settings_file.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// Line 7 as "|" shows where every phrase ends.
+class SettingsFileTest : public ::testing::Test {
+  protected:
+    TempDir dir;
+    void SetUp() override { boot(sim::Config()); }
+    void boot(sim::Config cfg) {
+        cfg.dir = dir.path;
+        sim::reset(cfg);
+        ASSERT_NE(sim::load_program(), 0);
+        for (int n = 0; n < 8; ++n) set_line(n, "\n");
+        set_line(7, "|\n");
+        sim::clear_events();
+    }
+    static void set_line(int n, const char* text) {
+        char* line = vr().speech.param_lines[n];
+        std::memset(line, 0, sizeof vr().speech.param_lines[n]);
+        std::strncpy(line, text, sizeof vr().speech.param_lines[n] - 1);
+    }
+    // The 116 bytes the fields hold, in file order, gathered by hand.
+    static std::string fields_in_file_order() {
+        const ReaderSettings& s = vr().settings.rs;
+        std::string out = {
+            char(s.echo_mode),    char(s.cursor_read_mode), char(s.output_window),
+            char(s.find_window),  char(s.highlight_window), char(s.attributes),
+            char(s.punctuation),  char(s.cut_off_mode),     char(s.screen_echo),
+            char(s.capitals),     char(s.sounds),           char(s.current_window),
+            char(s.spare_mode_1), char(s.spare_mode_2),     char(s.highlight_type),
+            char(s.compress),     char(s.spare_byte),       char(s.delete_reads_previous)};
+        out.append(reinterpret_cast<const char*>(vr().settings.markers), 52);
+        out.append(reinterpret_cast<const char*>(vr().settings.windows), 40);
+        out.append(reinterpret_cast<const char*>(vr().speech.voice_index), 6);
+        return out;
+    }
+    // Every byte of the file's fields set to a distinct value, so that any change shows.
+    static void fill_fields(uint8_t base) {
+        ReaderSettings& s = vr().settings.rs;
+        uint8_t* b = reinterpret_cast<uint8_t*>(&s);
+        for (size_t i = 0; i < sizeof s; ++i) b[i] = uint8_t(base + i);
+        uint8_t* m = reinterpret_cast<uint8_t*>(vr().settings.markers);
+        for (int i = 0; i < 52; ++i) m[i] = uint8_t(base + 40 + i);
+        uint8_t* w = reinterpret_cast<uint8_t*>(vr().settings.windows);
+        for (int i = 0; i < 40; ++i) w[i] = uint8_t(base + 100 + i);
+        for (int i = 0; i < 6; ++i) vr().speech.voice_index[i] = int8_t(base + 150 + i);
+    }
+    static std::string pattern(size_t n, uint8_t seed) {
+        std::string s;
+        for (size_t i = 0; i < n; ++i) s.push_back(char(uint8_t(seed + 7 * i)));
+        return s;
+    }
+    // Runs the dialogue on these keys (names of the simulated keyboard); true when it
+    // ended before the keys ran out.
+    static bool dialogue(const std::vector<std::string>& keys) {
+        std::vector<sim::Key> ks;
+        for (const std::string& k : keys) ks.push_back(named(k));
+        return dialogue_keys(ks);
+    }
+    static sim::Key named(const std::string& k) {
+        sim::Key key;
+        EXPECT_TRUE(sim::key_by_name(k, &key)) << k;
+        return key;
+    }
+    static bool dialogue_keys(const std::vector<sim::Key>& keys) {
+        for (const sim::Key& k : keys) sim::queue_key(k);
+        bool ran_out = sim::run_until_input_end([] { load_or_save(); });
+        return !ran_out && sim::input_left() == 0;
+    }
+    static std::string heard() { return sim::synth_bytes(); }
+    static std::vector<std::string> tones() {
+        std::vector<std::string> out;
+        for (const sim::Event& e : sim::events())
+            if (e.kind == sim::Ev::Tone)
+                out.push_back(std::to_string(e.a) + " " + std::to_string(e.b));
+        return out;
+    }
+};
+
+TEST_F(SettingsFileTest, EachFileOffsetLandsInItsField) {
+    std::string bytes = pattern(SETTINGS_FILE_SIZE, 3);
+    dir.write("ALL.SET", bytes);
+    std::strcpy(vr().settings.file_name, "all.set"); // DOS names ignore case
+    settings_file_load(vr().settings.file_name);
+    EXPECT_EQ(heard(), "");
+    EXPECT_EQ(fields_in_file_order(), bytes);
+    // A few fields named, so that the hand-made order above is itself checked.
+    EXPECT_EQ(vr().settings.rs.echo_mode, uint8_t(bytes[0]));
+    EXPECT_EQ(vr().settings.rs.attributes, uint8_t(bytes[5]));
+    EXPECT_EQ(uint8_t(vr().settings.rs.current_window), uint8_t(bytes[11]));
+    EXPECT_EQ(vr().settings.rs.delete_reads_previous, uint8_t(bytes[17]));
+    EXPECT_EQ(vr().settings.markers[0].row, uint8_t(bytes[18]));
+    EXPECT_EQ(vr().settings.markers[25].column, uint8_t(bytes[69]));
+    EXPECT_EQ(uint8_t(vr().settings.windows[0].left), uint8_t(bytes[70]));
+    EXPECT_EQ(uint8_t(vr().settings.windows[9].bottom), uint8_t(bytes[109]));
+    EXPECT_EQ(uint8_t(vr().speech.voice_index[5]), uint8_t(bytes[115]));
+    // pending_read is not in the file.
+    EXPECT_EQ(vr().settings.rs.pending_read, 0);
+
+    // Saving writes the same bytes back.
+    settings_file_save("copy.set");
+    EXPECT_EQ(heard(), "");
+    EXPECT_EQ(dir.read("copy.set"), bytes);
+}
+
+// A short file changes exactly the bytes it supplies, in file order, even inside a block.
+TEST_F(SettingsFileTest, ShortAndLongFilesChangeOnlyWhatTheySupply) {
+    for (size_t len : {size_t(0), size_t(10), size_t(18), size_t(30), size_t(115), size_t(200)}) {
+        SCOPED_TRACE(len);
+        SetUp();
+        fill_fields(0x40);
+        std::string before = fields_in_file_order();
+        std::string bytes = pattern(len, 0x91);
+        dir.write("part.set", bytes);
+        settings_file_load("part.set");
+        std::string expected = before;
+        expected.replace(0, std::min(len, expected.size()), bytes.substr(0, expected.size()));
+        EXPECT_EQ(fields_in_file_order(), expected);
+        EXPECT_EQ(heard(), "");
+    }
+}
+
+TEST_F(SettingsFileTest, TenByteFileChangesEchoModeToCapitalsOnly) {
+    std::string before = fields_in_file_order();
+    dir.write("ten.set", std::string("\x02\x01\x03\x04\x05\x01\x00\x01\x00\x01", 10));
+    settings_file_load("ten.set");
+    const ReaderSettings& s = vr().settings.rs;
+    EXPECT_EQ(s.echo_mode, 2);
+    EXPECT_EQ(s.cursor_read_mode, 1);
+    EXPECT_EQ(s.output_window, 3);
+    EXPECT_EQ(s.find_window, 4);
+    EXPECT_EQ(s.highlight_window, 5);
+    EXPECT_EQ(s.attributes, 1);
+    EXPECT_EQ(s.punctuation, 0);
+    EXPECT_EQ(s.cut_off_mode, 1);
+    EXPECT_EQ(s.screen_echo, 0);
+    EXPECT_EQ(s.capitals, 1);
+    EXPECT_EQ(fields_in_file_order().substr(10), before.substr(10));
+}
+
+TEST_F(SettingsFileTest, MissingFileSaysLoadFailedAndChangesNothing) {
+    fill_fields(0x20);
+    std::string before = fields_in_file_order();
+    settings_file_load("nothere.set");
+    EXPECT_EQ(heard(), "|Load failed.|");
+    EXPECT_EQ(fields_in_file_order(), before);
+}
+
+// A failed create, a refused write at any of the 21 pieces and a disk that fills up are
+// all reported; the file keeps what was written before the failure.
+TEST_F(SettingsFileTest, FailedSavesSaySaveFailed) {
+    settings_file_save("");
+    EXPECT_EQ(heard(), "|Save failed.|");
+
+    for (int n = 1; n <= 21; ++n) {
+        SCOPED_TRACE(n);
+        sim::Config cfg;
+        cfg.fail_write_n = n;
+        boot(cfg);
+        std::string full = fields_in_file_order();
+        settings_file_save("fail.set");
+        EXPECT_EQ(heard(), "|Save failed.|");
+        size_t written = n <= 18 ? size_t(n - 1) : n == 19 ? 18 : n == 20 ? 70 : 110;
+        EXPECT_EQ(dir.read("fail.set"), full.substr(0, written));
+    }
+
+    for (long long room : {0LL, 1LL, 50LL, 115LL}) {
+        SCOPED_TRACE(room);
+        sim::Config cfg;
+        cfg.disk_free_bytes = room;
+        boot(cfg);
+        std::string full = fields_in_file_order();
+        settings_file_save("full.set");
+        EXPECT_EQ(heard(), "|Save failed.|");
+        EXPECT_EQ(dir.read("full.set"), full.substr(0, size_t(room)));
+    }
+
+    sim::Config cfg;
+    cfg.disk_free_bytes = SETTINGS_FILE_SIZE;
+    boot(cfg);
+    settings_file_save("fits.set");
+    EXPECT_EQ(heard(), "");
+    EXPECT_EQ(dir.read("fits.set"), fields_in_file_order());
+}
+
+TEST_F(SettingsFileTest, DialogueSavesAndLoadsByTypedName) {
+    vr().settings.rs.punctuation = 0; // a plain '.' in the echo
+    vr().settings.rs.capitals = 1;
+    EXPECT_TRUE(dialogue({"s", "a", "B", ".", "s", "enter"}));
+    EXPECT_EQ(heard(), "|Load or Save? ||Save to? |a|| cap |B|.|s|");
+    EXPECT_STREQ(vr().settings.file_name, "aB.s");
+    std::string saved = dir.read("aB.s");
+    EXPECT_EQ(saved, fields_in_file_order());
+    EXPECT_EQ(vr().commands.reading_active, 0);
+
+    vr().settings.rs.capitals = 0;
+    sim::clear_events();
+    EXPECT_TRUE(dialogue({"L", "a", "b", ".", "S", "enter"}));
+    EXPECT_EQ(heard(), "|Load or Save? ||Load from? |a|b|.|S|");
+    EXPECT_EQ(vr().settings.rs.capitals, 1); // loaded back (the name matches without case)
+}
+
+// At the first question only L and S act, by character code or, for a key without
+// one, by scan code: Del (scan 83) is S.
+TEST_F(SettingsFileTest, FirstKeyChoosesLoadSaveOrBeeps) {
+    struct Case {
+        const char* key;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"l", "|Load or Save? ||Load from? |"},
+        {"L", "|Load or Save? ||Load from? |"},
+        {"s", "|Load or Save? ||Save to? |"},
+        {"del", "|Load or Save? ||Save to? |"},
+        {"x", "|Load or Save? |"},
+        {"enter", "|Load or Save? |"},
+        {"esc", "|Load or Save? |"},
+        {"f1", "|Load or Save? |"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        SetUp();
+        bool asks = std::string(c.said).find("? ||") != std::string::npos;
+        std::vector<std::string> keys = {c.key};
+        if (asks) keys.push_back("enter");
+        EXPECT_TRUE(dialogue(keys));
+        std::string failed = std::string(c.said).find("Load from") != std::string::npos
+                                 ? "|Load failed.|"
+                                 : "|Save failed.|";
+        EXPECT_EQ(heard(), std::string(c.said) + (asks ? failed : ""));
+        EXPECT_EQ(tones(), asks ? std::vector<std::string>{} : std::vector<std::string>{"50 5"});
+    }
+}
+
+TEST_F(SettingsFileTest, BackspaceOnEmptyNameBeepsAndDropsTheLastCharacterOtherwise) {
+    sim::Key del_char{0x7F, 0x0E, 0, false}; // DEL as a character code
+    EXPECT_TRUE(dialogue_keys({named("s"), named("backspace"), del_char, named("a"), named("b"),
+                               named("c"), named("backspace"), named("x"), named("enter")}));
+    EXPECT_EQ(heard(), "|Load or Save? ||Save to? |a|b|c||d leat|x|");
+    EXPECT_EQ(tones(), (std::vector<std::string>{"50 5", "50 5"}));
+    EXPECT_STREQ(vr().settings.file_name, "abx");
+    EXPECT_EQ(dir.read("abx").size(), size_t(SETTINGS_FILE_SIZE));
+}
+
+TEST_F(SettingsFileTest, FortiethCharacterEndsTheNameWithABeep) {
+    std::vector<std::string> keys = {"s"};
+    for (int i = 0; i < 40; ++i) keys.push_back(std::string(1, char('a' + i % 26)));
+    EXPECT_TRUE(dialogue(keys)); // no Enter needed
+    std::string name = vr().settings.file_name;
+    ASSERT_EQ(name.size(), 40u);
+    EXPECT_EQ(name.substr(0, 27), "abcdefghijklmnopqrstuvwxyza");
+    EXPECT_EQ(tones(), std::vector<std::string>{"50 5"});
+    EXPECT_EQ(dir.read(name).size(), size_t(SETTINGS_FILE_SIZE));
+
+    // Thirty-nine characters and Enter: no beep.
+    SetUp();
+    keys.pop_back();
+    keys.push_back("enter");
+    EXPECT_TRUE(dialogue(keys));
+    EXPECT_EQ(std::string(vr().settings.file_name).size(), 39u);
+    EXPECT_TRUE(tones().empty());
+}
+
+// Control codes and Esc are characters of the name; there is no cancel key.
+TEST_F(SettingsFileTest, EscIsPartOfTheName) {
+    EXPECT_TRUE(dialogue({"l", "esc", "enter"}));
+    EXPECT_STREQ(vr().settings.file_name, "\x1b");
+    EXPECT_EQ(heard(), "|Load or Save? ||Load from? |\r||Load failed.|");
+}
+
+} // namespace
