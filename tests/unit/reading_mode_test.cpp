@@ -3,7 +3,12 @@
 #include "copy_fixture.h"
 
 #include "commands/reading_mode.h"
+#include "screen/reading.h"
+#include "screen/review.h"
+#include "settings/settings_file.h"
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -109,7 +114,7 @@ const KeyCase kCommands[] = {
     {"B", "<1000 2><240 2>", 24, 0},
     {"C", "e|<600 2>", 5, 8},
     {"D", "<1000 2><960 2>", 6, 7},
-    {"E", "<1665 3>", 5, 79},
+    {"E", "<1666 3>", 5, 79}, // 1665 Hz through the 16-bit divisor
     {"H", "<1000 2><1000 2>", 5, 7},
     {"L", "|eta||commar|gamma\rdelta\r||<1000 2><960 2>", 6, 0},
     {"Q", "<205 3>", 5, 6},
@@ -143,7 +148,7 @@ const KeyCase kCommands[] = {
     {"pgup", "<1000 2><1200 2>", 0, 0},
     {"left", "<600 2>b|", 5, 6},
     {"right", "<600 2>t|", 5, 8},
-    {"end", "<1665 3>", 5, 79},
+    {"end", "<1666 3>", 5, 79},
     {"down", "|Line\rsix\r||<1000 2><960 2>", 6, 7},
     {"pgdn", "<1000 2><240 2>", 24, 0},
     {"del", "|delete previous|", 5, 7},
@@ -345,6 +350,102 @@ TEST_F(ReadingModeTest, SettingsOutliveTheRunAndThePreviousCodeDoesNot) {
     EXPECT_FALSE(run({"alt+i"}));
     // Only the error beep sounds with sounds 1, so the entry has no tones.
     EXPECT_EQ(transcript(), "||reeding|e|");
+}
+
+} // namespace
+
+namespace {
+
+// Any 0..200-byte settings file, then every command of both tables on a random screen:
+// nothing reads or writes outside its tables (the sanitizer build checks the indexes;
+// the tables no command changes are compared here), and every run ends.
+class ReadingModeFuzz : public ReadingModeTest {
+  protected:
+    TempDir dir;
+    std::mt19937 rng{20261222};
+    int pick(int n) { return int(rng() % unsigned(n)); }
+    void boot_random() {
+        sim::Config cfg;
+        cfg.dir = dir.path;
+        sim::reset(cfg);
+        ASSERT_NE(sim::load_program(), 0);
+        for (int n = 0; n < 8; ++n) set_line(n, kLines[n]);
+        const uint8_t modes[] = {0, 1, 2, 3, 3, 3, 7, 7, 4, 0x13};
+        const int rows[] = {25, 25, 43, 50};
+        sim::VideoSetup v;
+        v.mode = modes[pick(10)];
+        v.rows = rows[pick(4)];
+        v.adapter = pick(4) ? sim::Adapter::Ega : sim::Adapter::Cga;
+        int height = v.adapter == sim::Adapter::Ega ? v.rows : 25;
+        for (int r = 0; r < height; ++r) {
+            std::string line;
+            std::vector<uint8_t> attrs;
+            for (int c = 0; c < 80; ++c) {
+                int kind = pick(4);
+                line.push_back(char(kind == 0 ? ' ' : kind == 1 ? 'a' + pick(26) : pick(256)));
+                attrs.push_back(uint8_t(pick(256)));
+            }
+            v.lines.push_back(line);
+            v.attrs.push_back(attrs);
+        }
+        v.cursor_row = pick(height);
+        v.cursor_col = pick(v.mode <= 1 ? 40 : 80);
+        sim::video_setup(v);
+    }
+    std::string random_bytes(size_t n) {
+        std::string s;
+        for (size_t i = 0; i < n; ++i) s.push_back(char(pick(256)));
+        return s;
+    }
+    // What no command may change: the markers, windows 1 to 9 and the left and top of
+    // window 0, and the file name.
+    static std::string untouched() {
+        const SettingsState& s = vr().settings;
+        std::string out(reinterpret_cast<const char*>(s.markers), sizeof s.markers);
+        out.append(reinterpret_cast<const char*>(&s.windows[1]), 36);
+        out.push_back(char(s.windows[0].left));
+        out.push_back(char(s.windows[0].top));
+        out.append(s.file_name, sizeof s.file_name);
+        return out;
+    }
+};
+
+TEST_F(ReadingModeFuzz, RandomSettingsFilesThenEveryCommand) {
+    std::vector<sim::Key> commands;
+    for (const KeyCase& c : kCommands) commands.push_back(named(c.key));
+    for (const char* k : {"a", "z", "ctrl+w", "alt+a", "ins", "ctrl+e"})
+        commands.push_back(named(k));
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE(round);
+        boot_random();
+        std::string file = random_bytes(size_t(pick(201)));
+        dir.write("fuzz.set", file);
+        std::strcpy(vr().settings.file_name, "fuzz.set");
+        settings_file_load(vr().settings.file_name);
+        std::string kept = untouched();
+
+        // The loaded window number before any entry synchronises it away.
+        review_up();
+        review_right();
+        review_next_word(true);
+        review_prev_word();
+        review_line_end();
+        review_next_word(false);
+        review_show(3);
+
+        std::vector<sim::Key> keys = commands;
+        std::shuffle(keys.begin(), keys.end(), rng);
+        keys.resize(size_t(20 + pick(int(keys.size()) - 20)));
+        keys.push_back(named(pick(2) ? "enter" : "ctrl+f"));
+        sim::clear_events();
+        EXPECT_TRUE(run_keys(keys)); // left by itself: no command waited or looped
+        EXPECT_EQ(sim::input_left(), 0u);
+        EXPECT_EQ(vr().commands.reading_active, 0);
+        EXPECT_EQ(untouched(), kept);
+        EXPECT_GE(vr().settings.rs.current_window, 0);
+        EXPECT_LE(vr().settings.rs.current_window, 9);
+        if (HasFailure()) break;
+    }
 }
 
 } // namespace
