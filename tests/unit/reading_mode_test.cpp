@@ -432,6 +432,9 @@ TEST_F(ReadingModeFuzz, RandomSettingsFilesThenEveryCommand) {
         review_line_end();
         review_next_word(false);
         review_show(3);
+        read_line();
+        read_highlighted();
+        read_word();
 
         std::vector<sim::Key> keys = commands;
         std::shuffle(keys.begin(), keys.end(), rng);
