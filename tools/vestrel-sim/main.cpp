@@ -1,7 +1,9 @@
 // vestrel-sim, the scenario runner: one start of Vestrel on the simulated PC, and the
 // ordered log of what a user or the synthesizer would observe, one event per line.
+#include "commands/reading_mode.h"
 #include "platform/sim/sim.h"
 #include "platform/sim/sim_app.h"
+#include "settings/settings_file.h"
 
 #include <cstdio>
 #include <cstring>
@@ -23,6 +25,9 @@ struct Run {
     bool help = false;
     sim::VideoOptions video;
     std::string script; // empty: one start with args
+    // Scripted keys, and what the installed copy runs on them.
+    std::vector<sim::Key> keys;
+    bool reading = false, dialogue = false;
 };
 
 // The screen on the simulated display, built up by the screen options.
@@ -31,6 +36,26 @@ bool screen_option(Run& r, const char* name, const std::string& value) {
     if (sim::video_option(name, value, &r.video, &err)) return true;
     std::fprintf(stderr, "vestrel-sim: %s\n", err.c_str());
     return false;
+}
+
+// Key names separated by blanks; false (with a message) on a name the keyboard lacks.
+bool parse_keys(const std::string& text, std::vector<sim::Key>* out) {
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t start = text.find_first_not_of(" \t", at);
+        if (start == std::string::npos) break;
+        size_t end = text.find_first_of(" \t", start);
+        if (end == std::string::npos) end = text.size();
+        std::string name = text.substr(start, end - start);
+        sim::Key k;
+        if (!sim::key_by_name(name, &k)) {
+            std::fprintf(stderr, "vestrel-sim: unknown key %s\n", name.c_str());
+            return false;
+        }
+        out->push_back(k);
+        at = end;
+    }
+    return true;
 }
 
 struct Option {
@@ -65,6 +90,28 @@ const std::vector<Option>& options() {
         {"--script", "FILE", "run the script FILE instead of one start (below)",
          [](Run& r, const std::string& v) {
              r.script = v;
+             return true;
+         }},
+        {"--keys", "\"K K ...\"",
+         "keys pressed after start-up through the keyboard interrupt, with\n"
+         "                       timer ticks between them; names: a single printable\n"
+         "                       character, space, enter, esc, backspace, tab, del, ins,\n"
+         "                       up, down, left, right, home, end, pgup, pgdn, f1..f10,\n"
+         "                       ctrl+X and alt+X (X a letter or digit), ctrl+left,\n"
+         "                       ctrl+right, capslock, numlock, scrolllock",
+         [](Run& r, const std::string& v) { return parse_keys(v, &r.keys); }},
+        {"--reading", nullptr,
+         "enter reading mode in the installed copy after start-up; the\n"
+         "                       run ends when it returns or the keys run out",
+         [](Run& r, const std::string&) {
+             r.reading = true;
+             return true;
+         }},
+        {"--dialogue", nullptr,
+         "run the settings-file dialogue (load or save) in the installed\n"
+         "                       copy after start-up (before reading mode with --reading)",
+         [](Run& r, const std::string&) {
+             r.dialogue = true;
              return true;
          }},
         {"--help", nullptr, "show this text",
@@ -153,6 +200,31 @@ int parse(int argc, char** argv, Run* run) {
     return 0;
 }
 
+// The installed copy runs the dialogue and reading mode on the scripted keys, as its
+// deferred work would; without either, the keys are simply pressed.
+void drive(const Run& run) {
+    for (const sim::Key& k : run.keys) sim::queue_key(k);
+    if (!run.reading && !run.dialogue) {
+        while (sim::run_next_input()) {
+        }
+        return;
+    }
+    const sim::Copy* resident = nullptr;
+    for (const sim::Copy& c : sim::copies())
+        if (c.resident) resident = &c;
+    if (!resident) {
+        sim::log_event({sim::Ev::Note, "note: no installed copy to run reading mode"});
+        return;
+    }
+    sim::enter_copy(resident->psp);
+    sim::set_irq(true); // deferred work runs with interrupts enabled
+    bool ran_out = sim::run_until_input_end([&run] {
+        if (run.dialogue) load_or_save();
+        if (run.reading) reading_mode();
+    });
+    if (ran_out) sim::log_event({sim::Ev::Note, "note: the keys ran out"});
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -193,6 +265,7 @@ int main(int argc, char** argv) {
     }
     // With a script, the steps that follow a start come after its last line.
     for (auto& step : run.after_start) step();
+    drive(run);
     std::fputs(sim::render_log().c_str(), stdout);
     return status;
 }
