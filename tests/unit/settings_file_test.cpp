@@ -4,6 +4,8 @@
 
 #include "settings/settings_file.h"
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -109,6 +111,45 @@ TEST_F(SettingsFileTest, EachFileOffsetLandsInItsField) {
     settings_file_save("copy.set");
     EXPECT_EQ(heard(), "");
     EXPECT_EQ(dir.read("copy.set"), bytes);
+}
+
+// Right after installation on an 80x25 screen the file holds the defaults, window 0 as
+// the screen, and the position the installation's first rate item left in entry 0.
+TEST_F(SettingsFileTest, SavingRightAfterStartUpGivesTheInstalledBytes) {
+    std::ifstream bundled("DEFAULT.VRL", std::ios::binary);
+    std::string bundled_text((std::istreambuf_iterator<char>(bundled)),
+                             std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bundled_text.empty()) << "the bundled parameter file";
+    struct Case {
+        const char* what;
+        std::string vrl; // empty: no parameter file
+        int first_item_end;
+    };
+    const Case cases[] = {
+        {"no parameter file", "", 0},
+        {"bundled", bundled_text, 6}, // "\0010s," : the escape is four characters
+        {"two items", "\\0015s,\\0016s\r\n", 6},
+        {"one item", "fast\r\n", 4}, // ended by the line feed
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir d;
+        if (!c.vrl.empty()) d.write("DEFAULT.VRL", c.vrl);
+        sim::Config cfg;
+        cfg.dir = d.path;
+        sim::reset(cfg);
+        ASSERT_EQ(sim::start_program({}), -1);
+        sim::enter_copy(sim::copies().back().psp);
+        sim::clear_events();
+        settings_file_save("inst.set");
+        EXPECT_EQ(heard(), "");
+        std::string expected(
+            "\x01\x03\x00\x00\x00\x00\xFF\x00\x02\x00\x02\x00\x00\x00\x00\xFF\x02\x00", 18);
+        expected += std::string(52, '\0');
+        expected += std::string("\x00\x4F\x00\x18", 4) + std::string(36, '\0');
+        expected += char(c.first_item_end) + std::string(5, '\0');
+        EXPECT_EQ(d.read("inst.set"), expected);
+    }
 }
 
 // A short file changes exactly the bytes it supplies, in file order, even inside a block.
