@@ -50,6 +50,9 @@ void invalid_key(ReadingRun*) {
     review_show(0);
 }
 
+// Alt+J (the hot key that may have entered the mode) and Enter, which ends the loop.
+void cmd_nothing(ReadingRun*) {}
+
 // ---- ASCII commands --------------------------------------------------------
 void cmd_capitals(ReadingRun*) {
     phrase_end();
@@ -67,9 +70,6 @@ void cmd_load_save(ReadingRun* run) {
 void cmd_echo_mode(ReadingRun*) {
     phrase_end();
     echo_mode_cycle();
-}
-void cmd_enter(ReadingRun* run) {
-    run->leave = true;
 }
 void cmd_version(ReadingRun*) {
     phrase_end();
@@ -186,7 +186,6 @@ void cmd_rate_cycle(ReadingRun*) {
 void cmd_row_column(ReadingRun*) {
     say_row_column();
 }
-void cmd_nothing(ReadingRun*) {}
 // Reads the row from its first column up to, not including, the review position.
 void cmd_line_to_here(ReadingRun*) {
     phrase_end();
@@ -264,14 +263,14 @@ constexpr KeyCommand ASCII_COMMANDS[] = {
     {3, cmd_capitals}, // Ctrl+C
     {4, cmd_delay},    // Ctrl+D
     {KEY_CTRL_F, cmd_load_save},
-    {11, cmd_echo_mode},    // Ctrl+K
-    {KEY_ENTER, cmd_enter}, // Enter, Ctrl+M
-    {14, cmd_version},      // Ctrl+N
-    {15, cmd_screen_echo},  // Ctrl+O
-    {16, cmd_punctuation},  // Ctrl+P
-    {19, cmd_compress},     // Ctrl+S
-    {20, cmd_sounds},       // Ctrl+T
-    {21, cmd_cursor_read},  // Ctrl+U
+    {11, cmd_echo_mode},      // Ctrl+K
+    {KEY_ENTER, cmd_nothing}, // Enter, Ctrl+M
+    {14, cmd_version},        // Ctrl+N
+    {15, cmd_screen_echo},    // Ctrl+O
+    {16, cmd_punctuation},    // Ctrl+P
+    {19, cmd_compress},       // Ctrl+S
+    {20, cmd_sounds},         // Ctrl+T
+    {21, cmd_cursor_read},    // Ctrl+U
     {',', cmd_char_left},
     {'.', cmd_char_right},
     {'@', cmd_keys_on},

@@ -55,19 +55,6 @@ FilePiece file_piece(int i) {
     }
 }
 
-// DOS takes the name by address, so it must be resident data.
-const char* resident_name(const char* name) {
-    char* out = vr().platform.io_scratch;
-    if (name == out) return out;
-    uint16_t n = 0;
-    while (n + 1 < IO_SCRATCH_SIZE && name[n]) {
-        out[n] = name[n];
-        ++n;
-    }
-    out[n] = 0;
-    return out;
-}
-
 } // namespace
 
 // Spoken entry of a file name; there is no cancel key, Enter ends it.
@@ -104,7 +91,7 @@ void read_file_name() {
 // changes only what it supplies.
 void settings_file_load(const char* name) {
     int handle = -1;
-    if (dos_open(resident_name(name), 0, &handle) != 0) {
+    if (dos_open(name, 0, &handle) != 0) {
         say("Load failed.");
         return;
     }
@@ -120,7 +107,7 @@ void settings_file_load(const char* name) {
 // leaving the file as far as it was written.
 void settings_file_save(const char* name) {
     int handle = -1;
-    if (dos_create(resident_name(name), &handle) != 0) {
+    if (dos_create(name, &handle) != 0) {
         say("Save failed.");
         return;
     }
