@@ -38,12 +38,14 @@ void cut_off_for_move() {
     if (vr().settings.rs.cut_off_mode == 1) synth_reset();
 }
 
+// The cell under the screen cursor, which every command leaves on the review position.
 uint8_t cell_char() {
     uint8_t ch, fg, bg;
     video_read_cell(&ch, &fg, &bg);
     return ch;
 }
 
+// A key without a command changes nothing but the cursor's place.
 void invalid_key(ReadingRun*) {
     phrase_end();
     say("Invalid key");
@@ -353,6 +355,8 @@ uint16_t fold(uint16_t code) {
 
 } // namespace
 
+// Runs until Enter (or Ctrl+F, which asks for the settings dialogue); the keyboard hook
+// passes every key straight to the BIOS meanwhile.
 void reading_mode() {
     CommandsState& cs = vr().commands;
     cs.reading_active = 0xFFFF;
@@ -370,7 +374,7 @@ void reading_mode() {
         Action act =
             ascii ? find_action(ASCII_COMMANDS, code) : find_action(EXTENDED_COMMANDS, code);
         act(&run);
-        run.prev_code = fold(code);
+        run.prev_code = fold(code); // scan codes fold too; only 23 is ever asked for
         if (code == KEY_ENTER || run.leave) break;
     }
 
