@@ -3,12 +3,25 @@
 # On entry (E = SP): [E] block offset + 6 and [E+2] block segment (the block's far
 # call), [E+4] IP, [E+6] CS, [E+8] FLAGS (the interrupt's return frame).
 # The interrupted stack receives 28 bytes beyond the interrupt's 6: the far call's 4,
-# eleven saved words and the level word. Everything else, the interrupted code's
-# full 32-bit registers and FS/GS included, goes on the hook's private slice.
+# eleven saved words and the level word. Everything else goes on the hook's private
+# slice.
 #
 # Slots on the interrupted stack, from its SP after the level word (E-24):
 #   +0 level  +2 SI  +4 ES  +6 F  +8 DS  +10 DX  +12 CX  +14 BX  +16 AX
 #   +18 BP (restored)  +20 return-frame address  +22 BP (first save)
+#   +24 block offset + 6  +26 block segment (the far call's return address)
+#
+# The interrupted code's 32-bit registers: their low halves come back from the slots
+# and the frame. Of the upper halves, those of EAX, ECX and EDX (which C++ code may
+# change) and of ESP are saved on the slice with FS and GS; those of EBX, ESI, EDI and
+# EBP the dispatcher never changes (it works on their low halves only) and the handler,
+# compiled C++, keeps whole.
+#
+# While the handler runs, the top of the slice holds 46 bytes of the dispatcher's: the
+# upper halves of EAX, ECX, EDX and ESP, FS, GS, the interrupted SS and SP, the
+# HookRegs frame and the saved stack limit (the handler's return address is its own).
+# The build's stack budget of the hooks counts them:
+#   stack-usage: slice-top 46
 #
 # HookBlock offsets and HookRegs words are fixed formats (hook_framework.h).
 
@@ -24,17 +37,20 @@
         .set B_NESTING, 30
         .set B_LIMIT, 32
 
-        # Private stack above the frame: slice low end, block offset, block
-        # segment, GS, FS, the pushal image, the interrupted ESP.
-        .set P_SLICE, 28
-        .set P_BLOCK, 30
-        .set P_BLOCK_SEG, 32
-        .set P_GS, 34
-        .set P_EDI, 38
-        .set P_ESI, 42
-        .set P_EBP, 46
+        # The slice above the frame: the interrupted SP and SS, GS, FS, and the upper
+        # halves of ESP, EDX, ECX and EAX.
+        .set P_SP, 28
+        .set P_SS, 30
+        .set P_GS, 32
+        .set P_FS, 34
+        .set P_ESP_HIGH, 36
+        .set P_EDX_HIGH, 38
+        .set P_ECX_HIGH, 40
+        .set P_EAX_HIGH, 42
+        .set FRAME_TO_TOP, 44
 
         .globl hook_dispatch
+        .type hook_dispatch, @function
 hook_dispatch:
         push    %bp
         mov     %sp, %bp
@@ -48,6 +64,7 @@ hook_dispatch:
         push    %dx
         push    %ds
         pushf                           # F: the interrupt flag as at entry
+        cli                             # a far call with pushf may enter with IF set
         push    %es
         push    %si                     # SP = E-22
 
@@ -62,23 +79,27 @@ hook_dispatch:
         inc     %ax
         mov     %ax, B_NESTING(%bx)
         push    %ax                     # the level, SP = E-24
-        mov     B_TOP(%bx), %cx         # this slice's low end
-        mov     %cx, %dx
+        mov     B_TOP(%bx), %dx
         add     B_SLICE(%bx), %dx
         mov     %dx, B_TOP(%bx)
         # Only 16-bit operations so far: the upper register halves are untouched.
-        # SI:BP keep the interrupted SS:SP through the pushal image.
         mov     %ss, %si
         mov     %sp, %bp
         mov     B_STACK_SEG(%bx), %ss
         mov     %dx, %sp
-        pushl   %esp                    # the interrupted ESP's upper half
-        pushal
+        shr     $16, %eax               # the upper halves C++ code may change
+        push    %ax
+        shr     $16, %ecx
+        push    %cx
+        shr     $16, %edx
+        push    %dx
+        mov     %esp, %eax
+        shr     $16, %eax
+        push    %ax
         push    %fs
         push    %gs
-        push    %ds
-        push    %bx
-        push    %cx
+        push    %si                     # the interrupted SS:SP
+        push    %bp
         movzwl  %sp, %esp
 
         mov     %si, %es                # back to the flags of entry
@@ -88,7 +109,6 @@ hook_dispatch:
         iret
 1:
         # The HookRegs frame, built from the last word to the first.
-        mov     %si, %es
         mov     %es:20(%bp), %bx        # the return frame
         pushw   %es:(%bx)               # ip
         push    %bx                     # sp
@@ -105,62 +125,60 @@ hook_dispatch:
         pushw   %es:14(%bp)             # bx
         pushw   %es:16(%bp)             # ax
 
-        mov     %sp, %bp                # the frame
-        mov     P_BLOCK_SEG(%bp), %ds
-        mov     P_BLOCK(%bp), %bx
-        mov     B_HANDLER(%bx), %si
-        mov     B_ES(%bx), %cx
-        mov     B_DS(%bx), %ax
-        mov     %ax, %ds
-        mov     %cx, %es
+        mov     %es:26(%bp), %ds        # the block again
+        mov     %es:24(%bp), %bx
+        sub     $6, %bx
+        movzwl  B_HANDLER(%bx), %ecx
         # The stack checks' limit: this slice's low end plus 6 bytes.
+        mov     %sp, %si
+        add     $(FRAME_TO_TOP + 6), %si
+        sub     B_SLICE(%bx), %si
+        mov     B_ES(%bx), %es
+        mov     B_DS(%bx), %ds
+        mov     %sp, %bp                # the frame
+        movzwl  %sp, %eax               # the frame, then the block (in the program's
+        movzwl  %bx, %edx               # data segment) for the handler
         pushw   dos_stack_limit
-        mov     P_SLICE(%bp), %ax
-        add     $6, %ax
-        mov     %ax, dos_stack_limit
+        mov     %si, dos_stack_limit
         cld
-        movzwl  %bp, %ebp
-        movzwl  %bp, %eax               # frame
-        movzwl  %bx, %edx               # block, in the program's data segment
-        movzwl  %si, %esi
-        calll   *%esi
+        calll   *%ecx
         popw    dos_stack_limit
 
-        # Write the frame back: slots on the interrupted stack, DI into the pushal
-        # image, cs/ip/flags into the return frame that the frame's sp names.
-        mov     P_ESI(%bp), %es         # interrupted SS
-        mov     P_EBP(%bp), %di         # interrupted SP: the slots
+        # Write the frame back: slots on the interrupted stack, cs/ip/flags into the
+        # return frame that the frame's sp names; di goes into DI below.
+        mov     P_SS(%bp), %es
+        mov     P_SP(%bp), %si          # the slots
         mov     0(%bp), %ax
-        mov     %ax, %es:16(%di)
+        mov     %ax, %es:16(%si)
         mov     2(%bp), %ax
-        mov     %ax, %es:14(%di)
+        mov     %ax, %es:14(%si)
         mov     4(%bp), %ax
-        mov     %ax, %es:12(%di)
+        mov     %ax, %es:12(%si)
         mov     6(%bp), %ax
-        mov     %ax, %es:10(%di)
+        mov     %ax, %es:10(%si)
         mov     8(%bp), %ax
-        mov     %ax, %es:2(%di)
-        mov     10(%bp), %ax
-        mov     %ax, P_EDI(%bp)
+        mov     %ax, %es:2(%si)
         mov     12(%bp), %ax
-        mov     %ax, %es:8(%di)
+        mov     %ax, %es:8(%si)
         mov     14(%bp), %ax
-        mov     %ax, %es:4(%di)
+        mov     %ax, %es:4(%si)
         mov     22(%bp), %ax
-        mov     %ax, %es:18(%di)
+        mov     %ax, %es:18(%si)
         mov     24(%bp), %bx
-        mov     %bx, %es:20(%di)
+        mov     %bx, %es:20(%si)
         mov     26(%bp), %ax
         mov     %ax, %es:(%bx)
         mov     18(%bp), %ax
         mov     %ax, %es:2(%bx)
         mov     20(%bp), %ax
         mov     %ax, %es:4(%bx)
+        mov     10(%bp), %di
 
         cli
-        mov     P_BLOCK_SEG(%bp), %ds
-        mov     P_BLOCK(%bp), %bx
-        mov     %es:(%di), %cx          # this call's level
+        mov     %es:26(%si), %ds        # the block
+        mov     %es:24(%si), %bx
+        sub     $6, %bx
+        mov     %es:(%si), %cx          # this call's level
         mov     B_NESTING(%bx), %ax
         mov     %cx, %dx
         dec     %dx
@@ -176,25 +194,34 @@ hook_dispatch:
         dec     %ax
         jnz     2b
 3:
-        lea     P_GS(%bp), %sp
-        pop     %gs
-        pop     %fs
-        popal                           # SI:BP are the interrupted SS:SP again
-        popl    %esp
-        mov     %si, %ss
-        mov     %bp, %sp
+        # Upper halves back; the low halves of AX, BX, CX, DX and BP come from the
+        # slots below, so they serve meanwhile.
+        mov     P_GS(%bp), %gs
+        mov     P_FS(%bp), %fs
+        mov     P_EAX_HIGH(%bp), %bx
+        mov     P_ECX_HIGH(%bp), %cx
+        shl     $16, %ecx
+        mov     P_EDX_HIGH(%bp), %dx
+        shl     $16, %edx
+        mov     P_ESP_HIGH(%bp), %ax
+        shl     $16, %eax
+        mov     %si, %ax                # the interrupted ESP
+        mov     %es, %bp
+        mov     %bp, %ss
+        mov     %eax, %esp
+        mov     %bx, %ax
+        shl     $16, %eax
         add     $2, %sp                 # the level word
-        mov     %sp, %bp
 
-restore_and_return:                     # SP = BP = E-22
-        pushw   4(%bp)                  # F, put back through an interrupt return
+        # F goes back through an interrupt return whose frame reuses the SI and ES
+        # slots, so nothing is written below the 28 bytes.
+restore_and_return:                     # SP = E-22
+        pop     %si
+        pop     %es                     # SP = E-18: F
         push    %cs
         push    $4f
         iret
-4:      pop     %si
-        pop     %es
-        pop     %dx                     # the F slot
-        pop     %ds
+4:      pop     %ds
         pop     %dx
         pop     %cx
         pop     %bx
@@ -202,6 +229,8 @@ restore_and_return:                     # SP = BP = E-22
         pop     %bp
         pop     %sp                     # the return frame (written back)
         iret
+
+        .size hook_dispatch, . - hook_dispatch
 
         .data
         .p2align 1
