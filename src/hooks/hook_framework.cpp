@@ -93,7 +93,7 @@ int hook_chain(FarPtr* prev_vector, HookRegs* frame) {
     r.ds = frame->ds;
     r.es = frame->es;
     r.flags = frame->flags;
-    seam_call_handler(*prev_vector, r);
+    if (seam_call_handler(*prev_vector, r) != 0) return 1; // no room on the stack
     frame->ax = r.ax;
     frame->bx = r.bx;
     frame->cx = r.cx;

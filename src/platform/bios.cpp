@@ -7,13 +7,16 @@
 // these interrupts (the system's own included) see the call.
 int bios_call(int n, BiosRegs& r) {
     if (n < 0x10 || n > 0x1C) return -1;
-    Regs x{};
+    // Every field set one by one: a zeroed copy would cost the stack a register.
+    Regs x;
     x.ax = r.ax;
     x.bx = r.bx;
     x.cx = r.cx;
     x.dx = r.dx;
+    x.si = x.di = x.bp = 0;
+    x.flags = 0;
     x.ds = x.es = seam_ds();
-    seam_int(uint8_t(n), x);
+    if (seam_int(uint8_t(n), x) != 0) return -1;
     r.ax = x.ax;
     r.bx = x.bx;
     r.cx = x.cx;

@@ -8,7 +8,8 @@ struct BiosRegs {
     uint16_t ax, bx, cx, dx, flags; // flags: out only
 };
 
-// Interrupt n (10h..1Ch only) with AX..DX; 0, or -1 and nothing called for other numbers.
+// Interrupt n (10h..1Ch only) with AX..DX; 0, or -1 and nothing called for other
+// numbers and when the stack has no room for the call (r unchanged).
 int bios_call(int n, BiosRegs& r);
 
 // 16h AH 00h: waits for a key. 1 with the ASCII code, or 0 with the scan code (AL 0).

@@ -16,8 +16,8 @@ int dos_call(DosRegs& r) {
     x.di = r.di;
     x.ds = r.ds;
     x.es = r.es;
-    x.flags = 0; // direction flag clear
-    seam_int(0x21, x);
+    x.flags = 0;                           // direction flag clear
+    if (seam_int(0x21, x) != 0) return -1; // no room on the stack: nothing called
     r.ax = x.ax;
     r.bx = x.bx;
     r.cx = x.cx;

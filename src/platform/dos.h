@@ -7,7 +7,8 @@ struct DosRegs {
     uint16_t ax, bx, cx, dx, si, di, ds, es;
 };
 
-// 0 when DOS returned with carry clear, else the DOS error code (AX).
+// 0 when DOS returned with carry clear, else the DOS error code (AX); -1 when the stack
+// had no room for the call (nothing called).
 int dos_call(DosRegs& r);
 
 int get_vector(int n, FarPtr* out); // 1 without calling DOS outside 0..255

@@ -47,14 +47,16 @@ struct HookRegs;
 struct HookBlock;
 using HookHandler = void (*)(HookRegs* frame, HookBlock* block);
 
-// Issues interrupt n through the interrupt vector table, as an INT instruction would:
-// the handler sees r.flags pushed in its return frame and runs with IF and TF clear.
-// On return r holds the handler's registers and flags; the caller's IF is restored.
-void seam_int(uint8_t n, Regs& r);
+// Issues interrupt n through the interrupt vector table, as an INT instruction of the
+// caller would: the handler's return frame holds r.flags with the caller's IF, and it
+// runs with IF and TF clear. On return r holds the handler's registers and flags; the
+// caller's IF is restored. Result 0; -1 when the stack has no room left above the
+// current stack limit for the call (nothing called, r unchanged).
+int seam_int(uint8_t n, Regs& r);
 
-// Enters the interrupt handler at `target` exactly as seam_int enters a vector's target
-// (used to chain to a previous handler).
-void seam_call_handler(FarPtr target, Regs& r);
+// Enters the interrupt handler at `target` as an INT instruction would with r.flags
+// as the flags it pushes (used to chain to a previous handler); results as seam_int.
+int seam_call_handler(FarPtr target, Regs& r);
 
 uint8_t seam_in(uint16_t port);
 void seam_out(uint16_t port, uint8_t value);

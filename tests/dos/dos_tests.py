@@ -65,7 +65,7 @@ def size_report(build):
 
 def case_seam(build, c):
     """The real-mode seam on its own (SEAMTEST): console, INT 14h, a file read, flags,
-    ports, far copies, memory functions and the placeholder dispatcher."""
+    ports, far copies and memory functions."""
     with tempfile.TemporaryDirectory() as tmp:
         data = os.path.join(tmp, "DATA.TXT")
         with open(data, "wb") as f:
@@ -84,7 +84,6 @@ def case_seam(build, c):
         "ports: 5A A5",
         "far copy: far, near yes",
         "memory: memmove up yes, down yes, memset/memcpy xxxxxxx, memcmp yes",
-        "dispatch: chained *, none: registers kept yes",
         "handler: direct call",
     ]
     c.equal("SEAMTEST with arguments", lines(blocks[0]), checks)

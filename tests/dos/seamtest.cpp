@@ -1,9 +1,8 @@
 // A DOS program of the tests that exercises the real-mode seam on its own: console
 // output through INT 21h, the serial port through INT 14h, a file read, flags in and
-// out of interrupts, ports, far copies, the memory functions and the placeholder
-// dispatcher. It prints one line per check; its exit code is 40 + its argument count.
+// out of interrupts, ports, far copies and the memory functions (HOOKTEST covers the
+// dispatcher). It prints one line per check; its exit code is 40 + its argument count.
 #include "dos_tool.h"
-#include "hooks/hook_framework.h"
 
 // The program's own memory functions (platform/dos/memory.cpp).
 extern "C" {
@@ -174,39 +173,6 @@ void check_memory() {
     tool_put("\r\n");
 }
 
-// A hook block whose dispatcher is the placeholder passes an interrupt on to its
-// previous vector, or returns from it when there is none.
-void check_dispatch() {
-    HookBlock block = {};
-    block.entry_nop = 0x90;
-    block.entry_call = 0x9A;
-    block.dispatch_target = seam_dispatch_entry();
-    block.exit_code[0] = 0xCF;
-    block.exit_code[1] = 0xCB;
-    seam_far_copy(seam_far_address(&block.prev_vector), {0x21 * 4, 0}, 4);
-    FarPtr saved;
-    FarPtr vec = {0x66 * 4, 0};
-    seam_far_copy(seam_far_address(&saved), vec, 4);
-    FarPtr at = seam_far_address(&block);
-    seam_far_copy(vec, seam_far_address(&at), 4);
-
-    tool_put("dispatch: chained ");
-    Regs r = {};
-    r.ax = 0x0200;
-    r.dx = '*';
-    seam_int(0x66, r);
-    block.prev_vector = {0, 0};
-    r = {};
-    r.ax = 0x1234;
-    r.bx = 0x5678;
-    r.flags = FLAG_CF;
-    seam_int(0x66, r);
-    tool_put(", none: registers kept");
-    put_yes(r.ax == 0x1234 && r.bx == 0x5678 && (r.flags & FLAG_CF));
-    seam_far_copy(vec, seam_far_address(&saved), 4);
-    tool_put("\r\n");
-}
-
 // The interrupt's handler entered directly, as chaining does.
 void check_call_handler() {
     static const char text[] = "handler: direct call$";
@@ -232,7 +198,6 @@ int vestrel_main() {
     check_ports();
     check_far_copy();
     check_memory();
-    check_dispatch();
     check_call_handler();
     return 40 + seam_argc();
 }

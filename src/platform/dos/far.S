@@ -1,9 +1,11 @@
 /* Real-mode helpers of the seam that C++ cannot express: entering an interrupt
-   handler with a full register block, string moves between any two segments, and
-   the placeholder hook dispatcher. Called from -m16 C++ with -mregparm=3: arguments
+   handler with a full register block, and string moves between any two segments.
+   Called from -m16 C++ with -mregparm=3: arguments
    in EAX, EDX, ECX, return address 32 bits wide (calll/retl); EBX, ESI, EDI, EBP, DS
    and ES (which must equal DS) are preserved. Regs is ax bx cx dx si di bp ds es flags,
    one word each. */
+
+#include "layout.h"
 
 /* The preprocessor defines i386 as 1; here it names the instruction set. */
 #undef i386
@@ -12,36 +14,68 @@
     .arch i386
     .text
 
-/* void dos_call_far(uint32_t target, Regs* r): target = segment << 16 | offset.
-   Builds the frame an INT pushes (r->flags with the caller's IF and TF), enters the
-   handler with IF and TF clear and the other flags as in that frame, and on its IRET
-   stores every register and the returned flags in *r. The caller's flags, and with
-   them its IF, are restored afterwards. */
+/* Entering an interrupt handler as an INT instruction would: the handler's return
+   frame holds the flags word F, and it starts with F less IF and TF, put in place by
+   an interrupt return. After it returns (by an interrupt return, or by a far return
+   that drops the flags word) every register and the flags current then are stored in
+   *r, and the caller's flags come back through an interrupt return too. Result 0; or
+   -1 with nothing called and *r unchanged when the stack has no room for this
+   function, the interrupt frame and DOS_BIOS_STACK_SHARE bytes for the handler above
+   dos_stack_limit (the limit the hook dispatcher sets for its slices; 0 outside them).
+
+   int dos_call_far(uint32_t target, Regs* r): target = segment << 16 | offset;
+   F = r->flags (chaining to a previous handler).
+   stack-usage: dos_call_far own 44 handler-at 30
+   int dos_int(uint8_t n, Regs* r): the target is vector n; F = r->flags with the
+   caller's own IF, as an INT instruction of the caller would push.
+   stack-usage: dos_int own 44 handler-at 30 */
+    .macro STACK_CHECK
+    movw %sp, %cx
+    subw $(26 + DOS_BIOS_STACK_SHARE), %cx
+    jc .Lrefuse
+    cmpw dos_stack_limit, %cx
+    jb .Lrefuse
+    .endm
+
     .globl dos_call_far
     .type dos_call_far, @function
 dos_call_far:
+    STACK_CHECK
+    movw 18(%edx), %cx
+    jmp .Lenter
+    .size dos_call_far, . - dos_call_far
+
+    .globl dos_int
+    .type dos_int, @function
+dos_int:
+    STACK_CHECK
+    movzbl %al, %ecx
+    shlw $2, %cx
+    pushw %es
+    pushw $0
+    popw %es
+    movl %es:(%ecx), %eax       /* the vector: offset, then segment */
+    popw %es
+    pushfw
+    popw %cx
+    xorw 18(%edx), %cx
+    andw $0x0200, %cx
+    xorw 18(%edx), %cx          /* r->flags with the caller's IF */
+
+.Lenter:                        /* EAX target, EDX r, CX the flags of the frame */
     pushl %ebp
     pushl %edi
     pushl %esi
     pushl %ebx
-    pushw %ds
-    pushw %es
-    pushl %edx                  /* r, found again at 22(%esp) after the handler */
+    pushw %dx                   /* r, found again at 22(%esp) after the handler */
     pushfw                      /* the caller's flags */
-    movl %edx, %ebx
-    movl %eax, %esi
-    popw %cx
-    pushw %cx
-    andw $0x0300, %cx           /* IF and TF, as the processor has them */
-    movw 18(%ebx), %ax
-    andw $0xFCFF, %ax
-    orw %cx, %ax
-    pushw %ax                   /* the interrupt frame: flags, */
+    movzwl %dx, %ebx
+    pushw %cx                   /* the handler's return frame: flags, */
     pushw %cs                   /* return segment, */
     pushw $.Lback               /* return offset */
-    pushl %esi                  /* the handler, taken by lretw: offset, then segment */
-    andw $0xFCFF, %ax
-    pushw %ax                   /* the processor flags at entry */
+    andw $0xFCFF, %cx
+    pushw %cx                   /* the frame that enters the handler: flags, */
+    pushl %eax                  /* offset, then segment */
     pushw 14(%ebx)
     pushw 16(%ebx)
     movw 0(%ebx), %ax
@@ -53,8 +87,7 @@ dos_call_far:
     movw 2(%ebx), %bx
     popw %es
     popw %ds
-    popfw
-    lretw
+    iretw
 .Lback:
     pushfw
     pushw %ds
@@ -66,8 +99,9 @@ dos_call_far:
     pushw %cx
     pushw %bx
     pushw %ax
-    movw 28(%esp), %ds          /* the caller's DS, saved at entry */
-    movl 22(%esp), %ebx         /* r */
+    pushw %cs                   /* the caller's DS: the program's segment */
+    popw %ds
+    movzwl 22(%esp), %ebx       /* r */
     popw 0(%ebx)
     popw 2(%ebx)
     popw 4(%ebx)
@@ -78,21 +112,27 @@ dos_call_far:
     popw 16(%ebx)
     popw 14(%ebx)
     popw 18(%ebx)
-    popfw                       /* the caller's flags again */
-    addl $4, %esp
+    pushw %cs                   /* the caller's flags again, by an interrupt return */
+    pushw $1f
+    iretw
+1:  addl $2, %esp
+    pushw %ds                   /* C++ code runs with ES = DS */
     popw %es
-    popw %ds
     popl %ebx
     popl %esi
     popl %edi
     popl %ebp
-    cld
+    xorl %eax, %eax
     retl
-    .size dos_call_far, . - dos_call_far
+.Lrefuse:
+    movl $-1, %eax
+    retl
+    .size dos_int, . - dos_int
 
 /* void dos_far_copy(uint32_t dst, uint32_t src, uint16_t n): far addresses as
    segment << 16 | offset. A forward byte move with 16-bit offsets, so offsets wrap
-   inside their segments as a real-mode string move does. */
+   inside their segments as a real-mode string move does.
+   stack-usage: dos_far_copy own 16 */
     .globl dos_far_copy
     .type dos_far_copy, @function
 dos_far_copy:
@@ -115,33 +155,5 @@ dos_far_copy:
     retl
     .size dos_far_copy, . - dos_far_copy
 
-/* The hook dispatcher's entry until the real one is built. A hook block's far call
-   lands here with its return address (block + 6) above the interrupt frame. The
-   placeholder runs no handler: it passes the interrupt on to the block's previous
-   vector (block + 26) with the frame untouched, or returns from the interrupt when
-   that vector is null, so an installed block behaves as if nothing were hooked. */
-    .globl dos_dispatch_placeholder
-    .type dos_dispatch_placeholder, @function
-dos_dispatch_placeholder:
-    pushw %bp
-    movw %sp, %bp
-    pushw %ds
-    pushw %bx
-    pushw %ax
-    ldsw 2(%bp), %bx
-    movw 20(%bx), %ax
-    movw %ax, 2(%bp)
-    movw 22(%bx), %ax
-    movw %ax, 4(%bp)
-    orw 2(%bp), %ax
-    popw %ax
-    popw %bx
-    popw %ds
-    popw %bp
-    jz 1f
-    lretw
-1:  addw $4, %sp
-    iretw
-    .size dos_dispatch_placeholder, . - dos_dispatch_placeholder
 
     .section .note.GNU-stack, "", @progbits

@@ -5,6 +5,10 @@
 
 // Bytes of start-up stack below the stack top; the heap ends where it begins.
 #define DOS_STARTUP_STACK_SIZE 4096
+// Bytes of stack an interrupt handler the program calls (the BIOS, DOS, a chained
+// previous handler) may use on the program's current stack: the stack checks keep this
+// much room above the stack limit, and the hooks' stack budget counts it.
+#define DOS_BIOS_STACK_SHARE 64
 // Exit codes of the entry itself, before the program runs.
 #define DOS_EXIT_OLD_CPU 1
 #define DOS_EXIT_NO_MEMORY 100

@@ -8,9 +8,11 @@ extern "C" {
 // From the linker script: the end of BSS, paragraph aligned.
 extern char __bss_end[];
 // From far.S.
-void dos_call_far(uint32_t target, Regs* r);
+int dos_call_far(uint32_t target, Regs* r);
+int dos_int(uint8_t n, Regs* r);
 void dos_far_copy(uint32_t dst, uint32_t src, uint16_t n);
-void dos_dispatch_placeholder();
+// dispatch.S
+void hook_dispatch();
 // Called by entry.S.
 uint16_t dos_stack_top();
 int dos_main();
@@ -95,14 +97,12 @@ const char* seam_argv(int i) {
     return tail_word(i);
 }
 
-void seam_call_handler(FarPtr target, Regs& r) {
-    dos_call_far(far_word(target), &r);
+int seam_call_handler(FarPtr target, Regs& r) {
+    return dos_call_far(far_word(target), &r);
 }
 
-void seam_int(uint8_t n, Regs& r) {
-    FarPtr v;
-    dos_far_copy(far_word(seam_far_address(&v)), uint32_t(n) * 4, sizeof v);
-    dos_call_far(far_word(v), &r);
+int seam_int(uint8_t n, Regs& r) {
+    return dos_int(n, &r);
 }
 
 uint8_t seam_in(uint16_t port) {
@@ -159,7 +159,7 @@ uint16_t seam_es() {
 }
 
 FarPtr seam_dispatch_entry() {
-    return {uint16_t(uintptr_t(&dos_dispatch_placeholder)), cs_value()};
+    return {uint16_t(uintptr_t(&hook_dispatch)), cs_value()};
 }
 
 FarPtr seam_handler_address(HookHandler h) {

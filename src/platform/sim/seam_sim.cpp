@@ -8,16 +8,18 @@
 #include <map>
 #include <vector>
 
-void seam_call_handler(FarPtr target, Regs& r) {
+// The host's stack is not the program's: there is no stack limit to check.
+int seam_call_handler(FarPtr target, Regs& r) {
     bool was = sim::irq_enabled();
     sim::set_irq(false);
     sim::run_target(target, r);
     sim::set_irq(was);
+    return 0;
 }
 
-void seam_int(uint8_t n, Regs& r) {
+int seam_int(uint8_t n, Regs& r) {
     r.flags = uint16_t((r.flags & ~FLAG_IF) | (sim::irq_enabled() ? FLAG_IF : 0));
-    seam_call_handler(sim::vector(n), r);
+    return seam_call_handler(sim::vector(n), r);
 }
 
 uint8_t seam_in(uint16_t port) {
