@@ -1,0 +1,590 @@
+// A DOS program of the tests: the hook framework and the real-mode dispatcher on the
+// emulated processor. It hooks the spare interrupts 60h..62h with the framework (its
+// handlers only record and change what they are given), issues interrupts through
+// probe.S with every register set, and checks what the interrupted code sees again:
+// the fifth nested entry dismissed untouched, the slices of nested calls, the frame
+// and its write-back, chaining, detection, installation refused for 256, the full
+// 32-bit registers, the bytes used on the interrupted stack and the stack limit.
+// It prints a line for each failed check and ends with "N passed, M failed".
+#include "../dos_tool.h"
+#include "hooks/hook_framework.h"
+#include "platform/bios.h"
+#include "platform/dos.h"
+#include "platform/resident.h"
+
+extern "C" {
+// probe.S
+struct ProbeRegs {
+    uint32_t eax, ebx, ecx, edx, esi, edi, ebp, esp; // esp: in, its upper half only
+    uint16_t ds, es, fs, gs, ss, flags;
+    uint16_t fill;    // in: bytes below SP filled with `pattern` and scanned afterwards
+    uint16_t pattern; // in: the low byte
+    uint16_t depth;   // out: how far below SP (the frame's 6 uncounted) bytes changed
+    uint16_t marker;  // out: 1 when the instruction after the INT ran
+    uint16_t sp_int;  // out: SP at the INT
+    uint16_t unused;
+};
+static_assert(sizeof(ProbeRegs) == 56, "probe.S's layout");
+void probe_int(uint8_t n, const ProbeRegs* in, ProbeRegs* out);
+extern char probe_next[];
+struct PrevSeen {
+    uint16_t ax, bx, cx, dx, si, di, bp, ds, es, entry_flags, frame_flags, calls;
+};
+extern PrevSeen prev_seen;
+extern uint16_t prev_mode, prev_return_if;
+void fake_prev();
+// dispatch.S: the stack checks' limit.
+extern uint16_t dos_stack_limit;
+}
+
+namespace {
+
+// The flags a test can set and read back (TF left out: it would trap).
+constexpr uint16_t FLAGS_SEEN = 0x0FD5;
+// Bytes the dispatcher may use on the interrupted stack, the interrupt's own 6 included.
+constexpr uint16_t INTERRUPTED_USE = 6 + 28;
+constexpr uint16_t FILL = 256;
+// Two fill patterns, so that a byte written with the value of one is seen by the other.
+constexpr uint8_t PATTERNS[] = {0xA5, 0x5A};
+
+const char IDENT60[HOOK_IDENT_SIZE] = "QZ.VORAN.00 T60";
+const char IDENT61[HOOK_IDENT_SIZE] = "QZ.VORAN.00 T61";
+const char IDENT62[HOOK_IDENT_SIZE] = "QZ.VORAN.00 T62";
+
+int g_passed, g_failed;
+
+HookBlock g_blk60, g_blk61, g_blk62;
+uint8_t g_stack60[HOOK_STACK_SIZE], g_stack61[HOOK_STACK_SIZE], g_stack62[HOOK_STACK_SIZE];
+FarPtr g_saved_vectors[6];
+
+enum Mode : uint16_t {
+    M_QUIET,
+    M_NEST,
+    M_SEE,
+    M_WRITE,
+    M_SKIP,
+    M_MOVE_SP,
+    M_CLOBBER,
+    M_WAIT,
+    M_LIMIT
+};
+volatile uint16_t g_mode;
+uint16_t g_calls;
+
+struct Seen {
+    uint16_t nesting, stack_top, sp, limit;
+};
+Seen g_seen[6];
+ProbeRegs g_nest_in, g_nest_out[6];
+
+struct Env {
+    uint32_t esp;
+    uint16_t ds, es, ss, flags;
+};
+HookRegs g_frame;
+Env g_env;
+
+struct LimitSeen {
+    int refused_int, refused_calls, refused_chain, frame_kept, issued_int, issued_calls;
+    uint16_t issued_ax;
+};
+LimitSeen g_limit;
+
+struct ChainSeen {
+    uint16_t if_before;
+    int result, if_after;
+    HookRegs before, after;
+};
+ChainSeen g_chain;
+
+void put(const char* s) {
+    tool_put(s);
+}
+
+void check(bool ok, const char* what) {
+    if (ok) {
+        ++g_passed;
+        return;
+    }
+    ++g_failed;
+    put("FAIL ");
+    put(what);
+    put("\r\n");
+}
+
+uint16_t sp_now() {
+    uint32_t esp;
+    asm volatile("movl %%esp, %0" : "=r"(esp));
+    return uint16_t(esp);
+}
+
+Env env_now() {
+    Env e;
+    asm volatile("movl %%esp, %0" : "=r"(e.esp));
+    asm volatile("movw %%ds, %0\n\tmovw %%es, %1\n\tmovw %%ss, %2"
+                 : "=r"(e.ds), "=r"(e.es), "=r"(e.ss));
+    asm volatile("pushfw\n\tpopw %0" : "=r"(e.flags));
+    return e;
+}
+
+uint16_t cs_now() {
+    uint16_t v;
+    asm("movw %%cs, %0" : "=r"(v));
+    return v;
+}
+
+FarPtr code_address(void (*f)()) {
+    return {uint16_t(uintptr_t(f)), cs_now()};
+}
+
+bool bytes_equal(const void* a, const void* b, unsigned n) {
+    const uint8_t* x = static_cast<const uint8_t*>(a);
+    const uint8_t* y = static_cast<const uint8_t*>(b);
+    for (unsigned i = 0; i < n; ++i)
+        if (x[i] != y[i]) return false;
+    return true;
+}
+
+// Every register at once: upper halves, segments and flags of the interrupted code.
+bool same_registers(const ProbeRegs& a, const ProbeRegs& b) {
+    return a.eax == b.eax && a.ebx == b.ebx && a.ecx == b.ecx && a.edx == b.edx && a.esi == b.esi &&
+           a.edi == b.edi && a.ebp == b.ebp && a.ds == b.ds && a.es == b.es && a.fs == b.fs &&
+           a.gs == b.gs && (a.flags & FLAGS_SEEN) == (b.flags & FLAGS_SEEN);
+}
+
+// What an interrupted program loads before its INT: every byte distinct, upper halves
+// set, DF and the arithmetic flags set, interrupts off (so that no hardware interrupt
+// writes below its SP while the probe measures).
+ProbeRegs probe_input(uint16_t flags, uint16_t fill = 0, uint8_t pattern = 0) {
+    ProbeRegs in = {};
+    in.eax = 0xA1B2C3D4;
+    in.ebx = 0xB1C2D3E4;
+    in.ecx = 0xC1D2E3F4;
+    in.edx = 0xD1E2F304;
+    in.esi = 0xE1F20314;
+    in.edi = 0xF1021324;
+    in.ebp = 0x01122334;
+    in.esp = 0x5EAD0000;
+    in.ds = 0x1357;
+    in.es = 0x2468;
+    in.fs = 0x369C;
+    in.gs = 0x48AE;
+    in.flags = flags;
+    in.fill = fill;
+    in.pattern = pattern;
+    return in;
+}
+
+// The slice a call at `level` runs on, as offsets in the stack's segment.
+uint16_t slice_low(const uint8_t* stack, int level) {
+    return uint16_t(far_address(stack).off + (level - 1) * HOOK_SLICE_SIZE);
+}
+
+void wait_ticks(uint16_t n) {
+    uint16_t t0 = tool_peek16(BDA_SEG, BDA_TICKS);
+    while (uint16_t(tool_peek16(BDA_SEG, BDA_TICKS) - t0) < n) {
+    }
+}
+
+// Stands for a handler that changes the interrupted code's upper register halves and
+// FS/GS; the dispatcher must put them back.
+void clobber_registers() {
+    asm volatile("movl $0x7E577E57, %%eax\n\t"
+                 "movl %%eax, %%ebx\n\t"
+                 "movl %%eax, %%ecx\n\t"
+                 "movl %%eax, %%edx\n\t"
+                 "movl %%eax, %%esi\n\t"
+                 "movl %%eax, %%edi\n\t"
+                 "movw %%ax, %%fs\n\t"
+                 "movw %%ax, %%gs"
+                 :
+                 :
+                 : "eax", "ebx", "ecx", "edx", "esi", "edi", "memory");
+}
+
+// Inside a handler: a stack limit above SP makes the seam refuse interrupts and
+// chaining; at the real limit both go through.
+void limit_checks(HookRegs* f) {
+    uint16_t limit = dos_stack_limit;
+    FarPtr target = code_address(fake_prev);
+    uint16_t calls = prev_seen.calls;
+    Regs r = {};
+    r.ax = 0x0101;
+    dos_stack_limit = sp_now();
+    g_limit.refused_int = seam_int(0x63, r);
+    HookRegs before = *f;
+    g_limit.refused_chain = hook_chain(&target, f);
+    g_limit.refused_calls = prev_seen.calls - calls;
+    g_limit.frame_kept = bytes_equal(&before, f, sizeof before);
+    dos_stack_limit = limit;
+    r.ax = 0x0101;
+    g_limit.issued_int = seam_int(0x63, r);
+    g_limit.issued_calls = prev_seen.calls - calls;
+    g_limit.issued_ax = r.ax;
+}
+
+void handler60(HookRegs* f, HookBlock* b) {
+    uint16_t level = b->nesting;
+    ++g_calls;
+    if (level < 6) g_seen[level] = {b->nesting, b->stack_top, sp_now(), dos_stack_limit};
+    switch (g_mode) {
+    case M_QUIET: break;
+    case M_NEST:
+        if (level <= HOOK_NESTING_LIMIT) probe_int(0x60, &g_nest_in, &g_nest_out[level]);
+        break;
+    case M_SEE:
+        g_frame = *f;
+        g_env = env_now();
+        break;
+    case M_WRITE:
+        f->ax = 0;
+        f->bx = 0x1111;
+        f->cx = 0x2222;
+        f->dx = 0x3333;
+        f->si = 0x4444;
+        f->di = 0x5555;
+        f->bp = 0x6666;
+        f->ds = 0x7777;
+        f->es = 0x8888;
+        f->flags |= FLAG_ZF | FLAG_CF;
+        break;
+    case M_SKIP: f->ip = uint16_t(f->ip + 6); break;
+    case M_MOVE_SP: f->sp = uint16_t(f->sp - 2); break;
+    case M_CLOBBER: clobber_registers(); break;
+    case M_WAIT:
+        seam_sti();
+        wait_ticks(2);
+        seam_cli();
+        break;
+    case M_LIMIT: limit_checks(f); break;
+    }
+}
+
+void handler61(HookRegs* f, HookBlock* b) {
+    if (g_chain.if_before)
+        seam_sti();
+    else
+        seam_cli();
+    g_chain.before = *f;
+    g_chain.result = hook_chain(&b->prev_vector, f);
+    g_chain.if_after = seam_irq_enabled();
+    g_chain.after = *f;
+    seam_cli();
+}
+
+void handler62(HookRegs*, HookBlock*) {}
+
+// A quiet call probed with a filled stack: the lowest byte it changed below SP.
+uint16_t interrupted_depth(uint8_t n, uint16_t mode) {
+    uint16_t deepest = 0;
+    for (uint8_t pattern : PATTERNS) {
+        ProbeRegs in = probe_input(0x0CD7, FILL, pattern), out;
+        g_mode = mode;
+        probe_int(n, &in, &out);
+        if (out.depth > deepest) deepest = out.depth;
+    }
+    g_mode = M_QUIET;
+    return deepest;
+}
+
+// ESP right after the INT is what it was at the INT, upper half included.
+bool esp_kept(const ProbeRegs& in, const ProbeRegs& out) {
+    return out.esp == ((in.esp & 0xFFFF0000) | out.sp_int);
+}
+
+void test_nesting() {
+    put("case nesting\r\n");
+    g_nest_in = probe_input(0x0CD7);
+    ProbeRegs in = probe_input(0x0CD7, FILL, 0xA5), out;
+    g_mode = M_NEST;
+    g_calls = 0;
+    probe_int(0x60, &in, &out);
+    g_mode = M_QUIET;
+    check(g_calls == 4, "nesting: four handler calls, the fifth entry dismissed");
+    check(same_registers(g_nest_out[4], g_nest_in) && esp_kept(g_nest_in, g_nest_out[4]) &&
+              g_nest_out[4].marker == 1,
+          "nesting: the fifth entry returns at once with every register and the flags");
+    bool inner = true;
+    for (int level = 1; level <= 3; ++level)
+        inner = inner && same_registers(g_nest_out[level], g_nest_in) &&
+                esp_kept(g_nest_in, g_nest_out[level]);
+    check(inner, "nesting: the inner calls keep every register");
+    check(same_registers(out, in) && esp_kept(in, out),
+          "nesting: the outer call keeps every register");
+    bool tops = true, sps = true, limits = true;
+    for (int level = 1; level <= 4; ++level) {
+        uint16_t low = slice_low(g_stack60, level);
+        tops = tops && g_seen[level].stack_top == low + HOOK_SLICE_SIZE &&
+               g_seen[level].nesting == level;
+        sps = sps && g_seen[level].sp > low + 6 && g_seen[level].sp < low + HOOK_SLICE_SIZE;
+        limits = limits && g_seen[level].limit == low + 6;
+    }
+    check(tops, "nesting: stack tops at base + 400, + 800, + 1200, + 1600");
+    check(sps, "nesting: each level's handler runs on its own slice");
+    check(limits, "nesting: the stack limit is each slice's low end + 6");
+    check(g_blk60.nesting == 0 && g_blk60.stack_top == g_blk60.stack_base.off,
+          "nesting: back to nesting 0 and the stack top at the base");
+    check(dos_stack_limit == 0, "nesting: the stack limit restored afterwards");
+    check(out.depth == INTERRUPTED_USE, "nesting: 28 bytes used beyond the interrupt's 6");
+}
+
+// A call that finds the nesting limit reached returns at once, untouched.
+void test_dismissal() {
+    put("case dismissal\r\n");
+    g_calls = 0;
+    g_blk60.nesting = HOOK_NESTING_LIMIT;
+    bool kept = true, stack = true;
+    static constexpr uint16_t flag_words[] = {0x0CD7, 0x0002, 0x08C3};
+    for (uint16_t flags : flag_words) {
+        for (uint8_t pattern : PATTERNS) {
+            ProbeRegs in = probe_input(flags, FILL, pattern), out;
+            probe_int(0x60, &in, &out);
+            kept = kept && same_registers(out, in) && esp_kept(in, out) && out.marker == 1;
+            stack = stack && out.depth <= INTERRUPTED_USE;
+        }
+    }
+    check(kept, "dismissal: every register, ESP and the flags kept");
+    check(stack, "dismissal: at most 28 bytes used beyond the interrupt's 6");
+    check(g_calls == 0, "dismissal: the handler is not called");
+    check(g_blk60.nesting == HOOK_NESTING_LIMIT && g_blk60.stack_top == g_blk60.stack_base.off,
+          "dismissal: nesting and stack top untouched");
+    g_blk60.nesting = 0;
+}
+
+// The frame holds the interrupted code's registers and return frame; the handler runs
+// on the slice with the block's segments, DF clear and interrupts as at entry.
+void test_frame() {
+    put("case frame\r\n");
+    static constexpr uint16_t flag_words[] = {0x0CD7, 0x0202};
+    for (uint16_t flags : flag_words) {
+        ProbeRegs in = probe_input(flags), out;
+        g_mode = M_SEE;
+        probe_int(0x60, &in, &out);
+        g_mode = M_QUIET;
+        const HookRegs& f = g_frame;
+        check(f.ax == uint16_t(in.eax) && f.bx == uint16_t(in.ebx) && f.cx == uint16_t(in.ecx) &&
+                  f.dx == uint16_t(in.edx) && f.si == uint16_t(in.esi) &&
+                  f.di == uint16_t(in.edi) && f.bp == uint16_t(in.ebp),
+              "frame: general registers");
+        check(f.ds == in.ds && f.es == in.es && f.ss == out.ss, "frame: segment registers");
+        check(f.cs == cs_now() && f.ip == uint16_t(uintptr_t(probe_next)),
+              "frame: cs:ip of the instruction after the INT");
+        check((f.flags & FLAGS_SEEN) == (flags & FLAGS_SEEN), "frame: the interrupted flags");
+        check(f.sp == uint16_t(out.sp_int - 6), "frame: sp is the return frame's address");
+        check(g_env.ds == g_blk60.handler_ds && g_env.es == g_blk60.handler_es &&
+                  g_env.ss == g_blk60.stack_base.seg,
+              "frame: the handler's DS, ES and SS");
+        check((g_env.flags & (FLAG_DF | FLAG_IF)) == 0,
+              "frame: DF clear, interrupts off as at entry");
+        check(g_env.esp < 0x10000, "frame: the handler's ESP has its upper half clear");
+        check(same_registers(out, in) && esp_kept(in, out),
+              "frame: an unchanged frame changes nothing");
+    }
+}
+
+// What the handler writes into the frame is what the interrupted code sees.
+void test_write_back() {
+    put("case write-back\r\n");
+    ProbeRegs in = probe_input(0x0002), out;
+    g_mode = M_WRITE;
+    probe_int(0x60, &in, &out);
+    check(uint16_t(out.eax) == 0 && (out.flags & FLAG_ZF) && (out.flags & FLAG_CF),
+          "write-back: AX 0 and the zero and carry flags");
+    check(out.ebx == ((in.ebx & 0xFFFF0000) | 0x1111) &&
+              out.ecx == ((in.ecx & 0xFFFF0000) | 0x2222) &&
+              out.edx == ((in.edx & 0xFFFF0000) | 0x3333) &&
+              out.esi == ((in.esi & 0xFFFF0000) | 0x4444) &&
+              out.edi == ((in.edi & 0xFFFF0000) | 0x5555) &&
+              out.ebp == ((in.ebp & 0xFFFF0000) | 0x6666) && out.eax >> 16 == in.eax >> 16,
+          "write-back: the other registers, upper halves kept");
+    check(out.ds == 0x7777 && out.es == 0x8888 && out.fs == in.fs && out.gs == in.gs,
+          "write-back: DS and ES; FS and GS kept");
+    g_mode = M_SKIP;
+    probe_int(0x60, &in, &out);
+    check(out.marker == 0 && same_registers(out, in), "write-back: ip into the return frame");
+    g_mode = M_MOVE_SP;
+    probe_int(0x60, &in, &out);
+    check(uint16_t(out.esp) == uint16_t(out.sp_int - 2) && out.esp >> 16 == in.esp >> 16 &&
+              out.marker == 1 && same_registers(out, in),
+          "write-back: the return frame popped from the frame's sp");
+    g_mode = M_QUIET;
+}
+
+// Whatever the handler does to 32-bit registers and FS/GS, the interrupted code's
+// come back; interrupts taken while the handler runs use the private stack only.
+void test_registers() {
+    put("case registers\r\n");
+    ProbeRegs in = probe_input(0x0CD7), out;
+    g_mode = M_CLOBBER;
+    probe_int(0x60, &in, &out);
+    g_mode = M_QUIET;
+    check(same_registers(out, in) && esp_kept(in, out), "registers: 32-bit registers and FS/GS");
+    check(interrupted_depth(0x60, M_QUIET) == INTERRUPTED_USE,
+          "registers: a quiet call uses 28 bytes beyond the interrupt's 6");
+    check(interrupted_depth(0x60, M_WAIT) == INTERRUPTED_USE,
+          "registers: timer ticks during the handler do not touch the interrupted stack");
+}
+
+// hook_chain enters the previous handler as an INT would, returns its registers and
+// flags in the frame, and leaves the caller's interrupt flag as it was.
+void test_chain() {
+    put("case chain\r\n");
+    struct Case {
+        uint16_t if_before, mode, return_if, flags;
+    };
+    static constexpr Case cases[] = {
+        {0, 0, 0, 0x0CD6},       {0, 0, FLAG_IF, 0x0202},
+        {FLAG_IF, 0, 0, 0x0CD6}, {FLAG_IF, 0, FLAG_IF, 0x0002},
+        {0, 1, FLAG_IF, 0x0CD6}, {FLAG_IF, 1, 0, 0x0202},
+    };
+    for (const Case& c : cases) {
+        g_chain.if_before = c.if_before;
+        prev_mode = c.mode;
+        prev_return_if = c.return_if;
+        uint16_t calls = prev_seen.calls;
+        ProbeRegs in = probe_input(c.flags), out;
+        probe_int(0x61, &in, &out);
+        const HookRegs& b = g_chain.before;
+        const HookRegs& a = g_chain.after;
+        check(g_chain.result == 0 && prev_seen.calls == calls + 1,
+              "chain: the previous handler ran");
+        check(prev_seen.ax == b.ax && prev_seen.bx == b.bx && prev_seen.cx == b.cx &&
+                  prev_seen.dx == b.dx && prev_seen.si == b.si && prev_seen.di == b.di &&
+                  prev_seen.bp == b.bp && prev_seen.ds == b.ds && prev_seen.es == b.es,
+              "chain: entered with the frame's registers");
+        check((prev_seen.frame_flags & FLAGS_SEEN) == (b.flags & FLAGS_SEEN),
+              "chain: its return frame holds the frame's flags");
+        check((prev_seen.entry_flags & FLAGS_SEEN) == (b.flags & 0xFCFF & FLAGS_SEEN),
+              "chain: entered with the frame's flags less IF and TF");
+        check(a.ax == 0x1234 && a.bx == 0x2345 && a.cx == 0x3456 && a.dx == 0x4567 &&
+                  a.si == 0x5678 && a.di == 0x6789 && a.bp == 0x789A && a.es == 0x0040 &&
+                  a.ds == b.ds,
+              "chain: its registers in the frame");
+        uint16_t want = c.mode == 0 ? uint16_t((b.flags & ~FLAG_IF) | c.return_if | FLAG_CF)
+                                    : uint16_t(c.return_if | FLAG_CF);
+        uint16_t mask = c.mode == 0 ? FLAGS_SEEN : uint16_t(FLAG_IF | FLAG_CF);
+        check((a.flags & mask) == (want & mask), "chain: the flags it returned in the frame");
+        check(a.ss == b.ss && a.cs == b.cs && a.ip == b.ip && a.sp == b.sp,
+              "chain: ss, cs, ip and sp untouched");
+        check(g_chain.if_after == (c.if_before != 0),
+              "chain: the interrupt flag as before the call");
+        check(uint16_t(out.eax) == 0x1234 && (out.flags & mask) == (want & mask),
+              "chain: the interrupted code sees the previous handler's results");
+    }
+    prev_mode = 0;
+    prev_return_if = 0;
+    HookRegs f = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}, g = f;
+    FarPtr none = {0, 0};
+    uint16_t calls = prev_seen.calls;
+    int r = hook_chain(&none, &f);
+    check(r == 1 && bytes_equal(&f, &g, sizeof f) && prev_seen.calls == calls,
+          "chain: a null previous vector calls nothing");
+}
+
+// Detection follows the vector and checks the signature words and all 16 bytes of text.
+void test_detect() {
+    put("case detect\r\n");
+    static HookBlock look_alike;
+    look_alike = g_blk62;
+    look_alike.ident[14] = 'X';
+    set_vector(0x64, {0xE000, 0xF000});
+    set_vector(0x65, far_address(&look_alike));
+    char last_byte[HOOK_IDENT_SIZE];
+    for (int i = 0; i < HOOK_IDENT_SIZE; ++i) last_byte[i] = IDENT62[i];
+    last_byte[15] = 'X';
+    struct Case {
+        int n;
+        const char* ident;
+        int want;
+    };
+    const Case cases[] = {
+        {0x62, IDENT62, 0},          {0x62, last_byte, 1}, {0x62, IDENT61, 1},
+        {0x63, IDENT62, 1},          {0x64, IDENT62, 1},   {0x65, IDENT62, 1},
+        {0x65, look_alike.ident, 0}, {256, IDENT62, 2},    {-1, IDENT62, 2},
+    };
+    for (const Case& c : cases) {
+        FarPtr prev = {0xBEEF, 0xBEEF};
+        uint16_t owner = 0xBEEF;
+        int r = hook_detect(c.n, c.ident, &prev, &owner);
+        check(r == c.want, "detect: result");
+        if (c.want == 0)
+            check(far_equal(prev, g_saved_vectors[2]) && owner == seam_psp(),
+                  "detect: the block's previous vector and owner");
+        else
+            check(prev.off == 0xBEEF && prev.seg == 0xBEEF && owner == 0xBEEF,
+                  "detect: nothing written when it does not match");
+    }
+}
+
+// Interrupt number 256 is refused before anything is touched.
+void test_install_range() {
+    put("case install range\r\n");
+    static uint8_t before[1024], after[1024];
+    static HookBlock untouched;
+    static constexpr int numbers[] = {256, -1, 1000};
+    for (int n : numbers) {
+        for (unsigned i = 0; i < sizeof untouched; ++i)
+            reinterpret_cast<uint8_t*>(&untouched)[i] = 0xEE;
+        int was = interrupts_off();
+        far_copy(far_address(before), {0, 0}, sizeof before);
+        int r = hook_install(n, handler62, IDENT62, &untouched, g_stack62, HOOK_SLICE_SIZE,
+                             HOOK_NESTING_LIMIT);
+        far_copy(far_address(after), {0, 0}, sizeof after);
+        interrupts_restore(was);
+        static HookBlock filled;
+        for (unsigned i = 0; i < sizeof filled; ++i) reinterpret_cast<uint8_t*>(&filled)[i] = 0xEE;
+        check(r == 1 && bytes_equal(before, after, sizeof before) &&
+                  bytes_equal(&untouched, &filled, sizeof filled),
+              "install: out-of-range number refused, nothing changed");
+    }
+}
+
+// The seam refuses interrupts and chaining below the stack limit, and issues them above.
+void test_stack_limit() {
+    put("case stack limit\r\n");
+    ProbeRegs in = probe_input(0x0CD7), out;
+    g_mode = M_LIMIT;
+    probe_int(0x60, &in, &out);
+    g_mode = M_QUIET;
+    check(g_limit.refused_int == -1 && g_limit.refused_chain == 1 && g_limit.refused_calls == 0,
+          "stack limit: below it nothing is called");
+    check(g_limit.frame_kept == 1, "stack limit: a refused chain leaves the frame");
+    check(g_limit.issued_int == 0 && g_limit.issued_calls == 1 && g_limit.issued_ax == 0x1234,
+          "stack limit: at the slice's limit the interrupt is issued");
+    check(same_registers(out, in), "stack limit: the interrupted code is untouched");
+}
+
+} // namespace
+
+int vestrel_main() {
+    put("hooktest\r\n");
+    for (int i = 0; i < 6; ++i) get_vector(0x60 + i, &g_saved_vectors[i]);
+    set_vector(0x61, code_address(fake_prev));
+    set_vector(0x63, code_address(fake_prev));
+    int r = hook_install(0x60, handler60, IDENT60, &g_blk60, g_stack60, HOOK_SLICE_SIZE,
+                         HOOK_NESTING_LIMIT) |
+            hook_install(0x61, handler61, IDENT61, &g_blk61, g_stack61, HOOK_SLICE_SIZE,
+                         HOOK_NESTING_LIMIT) |
+            hook_install(0x62, handler62, IDENT62, &g_blk62, g_stack62, HOOK_SLICE_SIZE,
+                         HOOK_NESTING_LIMIT);
+    check(r == 0, "install: three hooks");
+    check(far_equal(g_blk61.prev_vector, code_address(fake_prev)),
+          "install: the previous vector kept");
+
+    test_nesting();
+    test_dismissal();
+    test_frame();
+    test_write_back();
+    test_registers();
+    test_chain();
+    test_detect();
+    test_install_range();
+    test_stack_limit();
+
+    for (int i = 0; i < 6; ++i) set_vector(0x60 + i, g_saved_vectors[i]);
+    tool_put_dec(uint16_t(g_passed));
+    put(" passed, ");
+    tool_put_dec(uint16_t(g_failed));
+    put(" failed\r\n");
+    return g_failed ? 1 : 0;
+}

@@ -1,0 +1,12 @@
+# The DOSBox tests of the resident program (label "dos"): each case of
+# resident_tests.py runs DOSBox once.
+find_package(Python3 COMPONENTS Interpreter)
+if(NOT Python3_FOUND)
+  return()
+endif()
+foreach(case hooktest)
+  add_test(NAME dos.${case}
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/dos/resident_tests.py
+            --build ${CMAKE_BINARY_DIR} ${case})
+  set_tests_properties(dos.${case} PROPERTIES LABELS dos TIMEOUT 300)
+endforeach()
