@@ -12,6 +12,8 @@ struct CommandsState {
     uint16_t last_hot_key = 0;
     uint16_t last_typed = 0;
     uint16_t poll_count = 0;
+    // the call being served is one of the enhanced functions (10h, 11h)
+    uint16_t kbd_enhanced = 0;
     // the other hooks
     uint16_t lock_flags_seen = 0;
     uint16_t key_hook_busy = 0;
@@ -19,4 +21,8 @@ struct CommandsState {
     uint16_t idle_hook_busy = 0;
     uint16_t video_hook_busy = 0;
     uint16_t deferred_busy = 0;
+    // Resident landing places for far copies: the BIOS keyboard buffer (head, tail,
+    // sixteen slots) and the InDOS byte.
+    uint8_t key_buffer_copy[36] = {};
+    uint8_t indos_copy = 0;
 };

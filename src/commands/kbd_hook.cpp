@@ -1,8 +1,408 @@
-// The keyboard-services hook. For now it only passes each call on to the BIOS; its
-// work (hot keys, typing echo, automatic reads) follows.
+// The keyboard-services hook: every key an application reads or peeks is examined
+// once, hot keys are acted on and swallowed, other keys are echoed, and cursor keys
+// leave a read of the new cursor position for the application's next key request.
 #include "commands/kbd_hook.h"
 
-void kbd_service_handler(HookRegs* frame, HookBlock* block) {
-    if (hook_held_back(frame, block)) return;
-    hook_chain(&block->prev_vector, frame);
+#include "commands/reading_mode.h"
+#include "platform/bios.h"
+#include "platform/resident.h"
+#include "screen/reading.h"
+#include "screen/review.h"
+#include "screen/video.h"
+#include "speech/speak.h"
+#include "speech/synth.h"
+#include "speech/tones.h"
+
+namespace {
+
+enum : uint8_t {
+    KBD_READ = 0x00,
+    KBD_PEEK = 0x01,
+    KBD_READ_ENHANCED = 0x10,
+    KBD_PEEK_ENHANCED = 0x11,
+    // How the enhanced functions mark the grey cursor and editing keys.
+    KBD_GREY_KEY = 0xE0,
+};
+
+enum : uint8_t {
+    SCAN_ALT_N = 49,
+    CODE_BACKSPACE = 8,
+};
+
+CommandsState& cs() {
+    return vr().commands;
+}
+ReaderSettings& rs() {
+    return vr().settings.rs;
+}
+
+// A key is extended when the BIOS gives it no ASCII code; the enhanced functions also
+// report the grey keys as E0h with the scan code.
+bool kbd_is_extended(uint16_t ax) {
+    if (lo(ax) == 0) return true;
+    return cs().kbd_enhanced && lo(ax) == KBD_GREY_KEY && hi(ax) != 0;
+}
+
+// The code hot keys and the echo work on: the ASCII code, or the scan code.
+uint16_t kbd_code(uint16_t ax) {
+    return kbd_is_extended(ax) ? hi(ax) : lo(ax);
+}
+
+// The next key, taken out of the buffer with the function family of the call being
+// served, so that an enhanced-only key is not lost. Its AX as the BIOS reports it.
+uint16_t kbd_take_raw() {
+    if (!cs().kbd_enhanced) {
+        uint16_t code = 0;
+        int ascii = kbd_read_key(&code);
+        return ascii ? code : word(uint8_t(code), 0);
+    }
+    BiosRegs r{};
+    r.ax = word(KBD_READ_ENHANCED, 0);
+    bios_call(0x16, r);
+    return r.ax;
+}
+
+// Whether a key waits, and its AX as the BIOS reports it, with the same family.
+bool kbd_look_raw(uint16_t* ax) {
+    if (!cs().kbd_enhanced) {
+        uint8_t ascii = 0, scan = 0;
+        if (!kbd_peek_key(&ascii, &scan)) return false;
+        *ax = word(scan, ascii);
+        return true;
+    }
+    BiosRegs r{};
+    r.ax = word(KBD_PEEK_ENHANCED, 0);
+    bios_call(0x16, r);
+    if (r.flags & FLAG_ZF) return false;
+    *ax = r.ax;
+    return true;
+}
+
+uint8_t cell_under_cursor() {
+    uint8_t ch = 0, fg = 0, bg = 0;
+    video_read_cell(&ch, &fg, &bg);
+    return ch;
+}
+
+// Speaks the review row from column 0 up to the review position, one cell at a time
+// through the screen cursor, and leaves the review column as it was.
+void speak_row_to_review_column() {
+    ScreenPos& rp = vr().screen.review;
+    int16_t col = rp.column;
+    for (int16_t c = 0; c < col; ++c) {
+        video_set_cursor(rp.row, c);
+        speak_char(cell_under_cursor(), false);
+    }
+    rp.column = col;
+}
+
+// The word at the cursor, leaving the review position where the cursor is.
+void read_word_at_cursor() {
+    review_sync();
+    ScreenPos keep = vr().screen.review;
+    read_word();
+    vr().screen.review = keep;
+    review_show(1);
+}
+
+void cut_off() {
+    if (rs().cut_off_mode == 2) synth_reset();
+}
+
+void cut_off_auto() {
+    if (rs().cut_off_mode > 0) synth_reset();
+}
+
+// ---- hot-key actions -------------------------------------------------------
+
+// Alt+I: the character at the cursor; pressed again at once, the letter's phonetic word.
+void hk_char(HookRegs*, bool, uint16_t*) {
+    uint8_t ch = cell_under_cursor();
+    const char* phonetic = cc_upper(ch) || cc_lower(ch) ? phonetic_word(ch) : nullptr;
+    if (cs().last_hot_key == 23 && phonetic)
+        say(phonetic);
+    else
+        speak_cell(ch, true);
+}
+
+void hk_word(HookRegs*, bool, uint16_t*) {
+    read_word_at_cursor();
+}
+
+void hk_voice(HookRegs*, bool, uint16_t*) {
+    voice_next(0, true);
+}
+
+void hk_position(HookRegs*, bool, uint16_t*) {
+    say_row_column();
+}
+
+void hk_reading_mode(HookRegs*, bool, uint16_t*) {
+    reading_mode();
+    cs().reading_request = 0;
+    // On a peek the Alt+J stays in the buffer; reading mode reads it as its first key.
+    cs().remove_swallowed = 0;
+}
+
+void hk_line_to_cursor(HookRegs*, bool, uint16_t*) {
+    phrase_end();
+    review_sync();
+    speak_row_to_review_column();
+    phrase_end();
+    review_show(1);
+}
+
+void hk_screen_line(HookRegs*, bool, uint16_t*) {
+    review_sync();
+    read_screen_line();
+}
+
+// Alt+N: the next key goes to the application as it is, unexamined.
+void hk_pass_next(HookRegs* f, bool peek, uint16_t* code) {
+    if (!peek) {
+        uint16_t ax = kbd_take_raw();
+        if (kbd_is_extended(ax)) {
+            f->ax = cs().kbd_enhanced ? ax : word(hi(ax), 0);
+            *code = hi(ax);
+        } else {
+            f->ax = word(SCAN_ALT_N, lo(ax));
+            *code = lo(ax);
+        }
+    } else {
+        kbd_take_raw();
+        uint16_t ax = 0;
+        // The wait needs the keyboard interrupt; tones enable interrupts the same way.
+        int was_on = interrupts_on();
+        while (!kbd_look_raw(&ax)) {
+        }
+        if (!was_on) interrupts_off();
+        f->ax = ax;
+        f->flags = uint16_t(f->flags & ~FLAG_ZF);
+        *code = hi(ax);
+    }
+    cs().swallow_key = 0;
+}
+
+void hk_stop(HookRegs*, bool, uint16_t*) {
+    synth_reset();
+}
+
+void hk_vertical(HookRegs*, bool, uint16_t*) {
+    rs().pending_read = rs().cursor_read_mode;
+}
+
+void hk_horizontal(HookRegs*, bool, uint16_t*) {
+    rs().pending_read = 1;
+}
+
+void hk_by_word(HookRegs*, bool, uint16_t*) {
+    rs().pending_read = 2;
+}
+
+void hk_delete(HookRegs*, bool, uint16_t*) {
+    say("de leat");
+    if (rs().delete_reads_previous)
+        read_char_before_cursor();
+    else
+        speak_cell(cell_under_cursor(), true);
+}
+
+enum : uint8_t {
+    HK_CUT_OFF = 1, // speech is cut off first when every command cuts it off
+    HK_PASSES = 2,  // the key still reaches the application
+};
+
+struct HotKeyRow {
+    uint8_t scan;
+    uint8_t flags;
+    void (*act)(HookRegs* f, bool peek, uint16_t* code);
+};
+
+constexpr HotKeyRow HOT_KEYS[] = {
+    {23, HK_CUT_OFF, hk_char},           // Alt+I
+    {24, HK_CUT_OFF, hk_word},           // Alt+O
+    {31, HK_CUT_OFF, hk_voice},          // Alt+S
+    {34, HK_CUT_OFF, hk_position},       // Alt+G
+    {36, 0, hk_reading_mode},            // Alt+J
+    {37, HK_CUT_OFF, hk_line_to_cursor}, // Alt+K
+    {38, 0, hk_screen_line},             // Alt+L
+    {49, HK_CUT_OFF, hk_pass_next},      // Alt+N
+    {50, 0, hk_stop},                    // Alt+M
+    {72, HK_PASSES, hk_vertical},        // Up
+    {75, HK_PASSES, hk_horizontal},      // Left
+    {77, HK_PASSES, hk_horizontal},      // Right
+    {80, HK_PASSES, hk_vertical},        // Down
+    {83, HK_PASSES, hk_delete},          // Del
+    {115, HK_PASSES, hk_by_word},        // Ctrl+Left
+    {116, HK_PASSES, hk_by_word},        // Ctrl+Right
+};
+constexpr int HOT_KEY_COUNT = int(sizeof HOT_KEYS / sizeof HOT_KEYS[0]);
+static_assert(HOT_KEY_COUNT == 16, "one row per hot key and cursor key");
+
+constexpr bool hot_keys_sorted() {
+    for (int i = 1; i < HOT_KEY_COUNT; ++i)
+        if (HOT_KEYS[i - 1].scan >= HOT_KEYS[i].scan) return false;
+    return true;
+}
+static_assert(hot_keys_sorted(), "rows in rising scan-code order, each once");
+
+const HotKeyRow* hot_key_row(uint16_t scan) {
+    for (const HotKeyRow& row : HOT_KEYS)
+        if (row.scan == scan) return &row;
+    return nullptr;
+}
+
+// The read path: the application waits for a key and gets the first that is no command.
+void kbd_read_path(HookRegs* f, HookBlock* b, uint8_t fn) {
+    CommandsState& c = cs();
+    c.kbd_hook_busy = 1;
+    if (c.last_typed == 0 && rs().echo_mode == 1) phrase_end();
+    if (c.key_passed) {
+        hook_chain(&b->prev_vector, f);
+        c.key_passed = 0;
+        interrupts_off();
+        c.kbd_hook_busy = 0;
+        return;
+    }
+    do {
+        pending_auto_read();
+        hook_chain(&b->prev_vector, f);
+        interrupts_on();
+        hot_key(f, false);
+        if (c.swallow_key) f->ax = word(fn, 0);
+    } while (c.swallow_key);
+    interrupts_off();
+    c.kbd_hook_busy = 0;
+    interrupts_on();
+}
+
+// The peek path: a key is examined when it is first seen waiting; a command is taken
+// out of the buffer and the application is told no key waits.
+void kbd_peek_path(HookRegs* f, HookBlock* b) {
+    CommandsState& c = cs();
+    c.kbd_hook_busy = 1;
+    if (vr().settings.delay) ++c.poll_count;
+    if (c.poll_count > 100) pending_auto_read();
+    hook_chain(&b->prev_vector, f);
+    if (f->flags & FLAG_ZF) {
+        c.key_passed = 0;
+    } else if (c.key_passed) {
+        c.kbd_hook_busy = 0;
+        return;
+    } else {
+        hot_key(f, true);
+        if (c.swallow_key) {
+            if (c.remove_swallowed) kbd_take_raw();
+            f->flags |= FLAG_ZF;
+        } else {
+            c.key_passed = 0xFFFF;
+        }
+    }
+    interrupts_off();
+    c.kbd_hook_busy = 0;
+    interrupts_on();
+}
+
+} // namespace
+
+// Entered for every INT 16h. Until start-up has finished, while reading mode runs and
+// for the hook's own nested calls the BIOS alone answers; the application's reads and
+// peeks are examined.
+void kbd_service_handler(HookRegs* f, HookBlock* b) {
+    if (hook_held_back(f, b)) return;
+    CommandsState& c = cs();
+    interrupts_on();
+    if (c.reading_active || c.kbd_hook_busy) {
+        hook_chain(&b->prev_vector, f);
+        return;
+    }
+    c.swallow_key = 0;
+    interrupts_off();
+    uint8_t fn = hi(f->ax);
+    bool read = fn == KBD_READ || fn == KBD_READ_ENHANCED;
+    bool peek = fn == KBD_PEEK || fn == KBD_PEEK_ENHANCED;
+    if ((read || peek) && !c.kbd_hook_busy) {
+        c.kbd_enhanced = fn == KBD_READ_ENHANCED || fn == KBD_PEEK_ENHANCED;
+        if (read)
+            kbd_read_path(f, b, fn);
+        else
+            kbd_peek_path(f, b);
+        return;
+    }
+    hook_chain(&b->prev_vector, f);
+    interrupts_on();
+}
+
+// Acts on the key the BIOS returned in the frame: echo for a character key, the
+// command of a hot key; says through swallow_key whether the application sees it.
+void hot_key(HookRegs* f, bool peek) {
+    CommandsState& c = cs();
+    c.swallow_key = 0xFFFF;
+    c.remove_swallowed = 0xFFFF;
+    uint16_t code = kbd_code(f->ax);
+    if (!kbd_is_extended(f->ax)) {
+        c.swallow_key = 0;
+        if (code >= 'A' && code <= 'Z') char_tone(code);
+        if (code == CODE_BACKSPACE) {
+            phrase_end();
+            say("back space");
+            read_char_before_cursor();
+        } else {
+            typing_echo(code);
+        }
+    } else if (const HotKeyRow* row = hot_key_row(code)) {
+        if (row->flags & HK_CUT_OFF) cut_off();
+        if (row->flags & HK_PASSES) c.swallow_key = 0;
+        row->act(f, peek, &code);
+    } else {
+        c.swallow_key = 0;
+    }
+    c.last_hot_key = code;
+}
+
+// Echo of one typed character by the echo mode: each alone, or run together as words.
+void typing_echo(uint16_t ch) {
+    uint8_t mode = rs().echo_mode;
+    if (mode != 1 && mode != 2) return;
+    speak_char(ch, mode == 1);
+    cs().last_typed = ch;
+}
+
+// The read a cursor key asked for, carried out once the application has moved the
+// cursor (at its next key request).
+void pending_auto_read() {
+    ReaderSettings& s = rs();
+    cs().poll_count = 0;
+    if (s.pending_read != 0 && s.cursor_read_mode == 4) {
+        cut_off_auto();
+        review_sync();
+        read_highlighted();
+        s.pending_read = 0;
+        return;
+    }
+    switch (s.pending_read) {
+    case 1:
+        cut_off_auto();
+        speak_cell(cell_under_cursor(), true);
+        break;
+    case 2:
+        cut_off_auto();
+        read_word_at_cursor();
+        break;
+    case 3:
+        cut_off_auto();
+        review_sync();
+        read_screen_line();
+        break;
+    case 5:
+        cut_off_auto();
+        review_sync();
+        phrase_end();
+        speak_row_to_review_column();
+        review_show(0);
+        phrase_end();
+        break;
+    default: break;
+    }
+    s.pending_read = 0;
 }
