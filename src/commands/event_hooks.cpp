@@ -1,24 +1,211 @@
-// The keyboard-interrupt, timer, DOS-idle and video-services hooks. For now each one
-// only passes its interrupt on; their work (the activation key, lock-key announcements,
-// deferred work, screen echo) follows.
+// The keyboard-interrupt, timer, DOS-idle and video-services hooks: the activation
+// key, lock-key announcements, the work deferred until DOS is free, and the echo of
+// what programs write through the BIOS.
 #include "commands/event_hooks.h"
 
-void key_irq_handler(HookRegs* frame, HookBlock* block) {
-    if (hook_held_back(frame, block)) return;
-    hook_chain(&block->prev_vector, frame);
+#include "commands/reading_mode.h"
+#include "platform/bios.h"
+#include "platform/resident.h"
+#include "screen/video.h"
+#include "settings/settings_file.h"
+#include "settings/toggles.h"
+#include "speech/speak.h"
+#include "speech/synth.h"
+
+namespace {
+
+// Alt+2 as the BIOS stores it: no ASCII code, scan code 79h.
+constexpr uint16_t ACTIVATION_KEY = 0x7900;
+
+enum : uint8_t {
+    LOCK_NUM = 0x20,
+    LOCK_CAPS = 0x40,
+};
+
+enum : uint8_t {
+    VIDEO_WRITE_CHAR_ATTR = 0x09,
+    VIDEO_WRITE_CHAR = 0x0A,
+    VIDEO_TELETYPE = 0x0E,
+};
+
+enum : uint16_t {
+    KEY_BUFFER_COPY_SIZE = BDA_KBD_END - BDA_KBD_HEAD, // head, tail and sixteen slots
+    KEY_SLOTS = 16,
+};
+
+CommandsState& cs() {
+    return vr().commands;
 }
 
-void tick_handler(HookRegs* frame, HookBlock* block) {
-    if (hook_held_back(frame, block)) return;
-    hook_chain(&block->prev_vector, frame);
+// Says the new state of one lock key and takes the flags as seen from now on.
+void announce_lock(const char* name, uint8_t bit) {
+    CommandsState& c = cs();
+    phrase_end();
+    say(name);
+    say_lock_state(c.lock_flags_seen & bit);
+    kbd_shift_flags(&c.lock_flags_seen);
 }
 
-void idle_handler(HookRegs* frame, HookBlock* block) {
-    if (hook_held_back(frame, block)) return;
-    hook_chain(&block->prev_vector, frame);
+} // namespace
+
+// After the BIOS has stored a key: every activation key is taken out of the buffer and
+// becomes a request for reading mode; the other keys stay in their order.
+void key_irq_handler(HookRegs* f, HookBlock* b) {
+    if (hook_held_back(f, b)) return;
+    CommandsState& c = cs();
+    interrupts_off();
+    if (kbd_free_slots() < 4) kbd_flush();
+    hook_chain(&b->prev_vector, f);
+    interrupts_off();
+    if (c.key_hook_busy) return;
+    c.key_hook_busy = 1;
+    uint16_t keys[KEY_SLOTS];
+    int n = take_key_buffer(keys);
+    for (int i = 0; i < n; ++i) {
+        if (keys[i] == ACTIVATION_KEY)
+            c.reading_request = 1;
+        else
+            kbd_stuff_key(0, lo(keys[i]), hi(keys[i]));
+    }
+    c.key_hook_busy = 0;
 }
 
-void video_service_handler(HookRegs* frame, HookBlock* block) {
-    if (hook_held_back(frame, block)) return;
-    hook_chain(&block->prev_vector, frame);
+// Empties the BIOS keyboard buffer in one step and yields the keys it held, in order.
+int take_key_buffer(uint16_t keys[16]) {
+    CommandsState& c = cs();
+    int was_on = interrupts_off();
+    FarPtr bda = {BDA_KBD_HEAD, BDA_SEG};
+    FarPtr copy = far_address(c.key_buffer_copy);
+    far_copy(copy, bda, KEY_BUFFER_COPY_SIZE);
+    // The copied head becomes the tail: the buffer is empty.
+    far_copy({BDA_KBD_TAIL, BDA_SEG}, copy, 2);
+    const uint8_t* m = c.key_buffer_copy;
+    uint16_t head = word(m[1], m[0]);
+    uint16_t tail = word(m[3], m[2]);
+    int head_index = (head - BDA_KBD_FIRST) / 2;
+    int tail_index = (tail - BDA_KBD_FIRST) / 2;
+    int count = ((tail_index - head_index) % KEY_SLOTS + KEY_SLOTS) % KEY_SLOTS;
+    for (int i = 0; i < count; ++i) {
+        int slot = (head_index + i) % KEY_SLOTS;
+        if (slot < 0) slot += KEY_SLOTS;
+        const uint8_t* s = m + 4 + 2 * slot;
+        keys[i] = word(s[1], s[0]);
+    }
+    if (was_on) interrupts_on();
+    return count;
+}
+
+// DOS may be entered only when its InDOS byte is 0.
+bool dos_not_busy() {
+    CommandsState& c = cs();
+    int was_on = interrupts_off();
+    far_copy(far_address(&c.indos_copy), vr().startup.indos_address, 1);
+    bool free = c.indos_copy == 0;
+    if (was_on) interrupts_on();
+    return free;
+}
+
+// Window 0 is the whole screen; a window number outside the table counts as window 0.
+bool cursor_in_window(int w) {
+    if (w <= 0 || w >= WINDOW_COUNT) return true;
+    const ScreenWindow& win = vr().settings.windows[w];
+    const ScreenPos& rp = vr().screen.review;
+    return win.left <= rp.column && rp.column <= win.right && win.top <= rp.row &&
+           rp.row <= win.bottom;
+}
+
+// On every timer tick: lock-key changes are announced, and the deferred work starts
+// when reading mode is not running and DOS is free.
+void tick_handler(HookRegs* f, HookBlock* b) {
+    if (hook_held_back(f, b)) return;
+    CommandsState& c = cs();
+    interrupts_off();
+    hook_chain(&b->prev_vector, f);
+    interrupts_off();
+    if (c.tick_hook_busy) {
+        interrupts_on();
+        return;
+    }
+    c.tick_hook_busy = 1;
+    uint8_t flags = kbd_shift_flags(nullptr);
+    // The second test uses the flags refreshed by the first announcement, so when both
+    // locks change within one tick only Caps Lock is announced.
+    if ((c.lock_flags_seen ^ flags) & LOCK_CAPS) announce_lock("Caps ", LOCK_CAPS);
+    if ((c.lock_flags_seen ^ flags) & LOCK_NUM) announce_lock("Number ", LOCK_NUM);
+    if (!c.reading_active && dos_not_busy()) deferred_work();
+    interrupts_off();
+    c.tick_hook_busy = 0;
+    interrupts_on();
+}
+
+// DOS waits for console input: a safe moment for the deferred work.
+void idle_handler(HookRegs* f, HookBlock* b) {
+    if (hook_held_back(f, b)) return;
+    CommandsState& c = cs();
+    interrupts_off();
+    hook_chain(&b->prev_vector, f);
+    interrupts_off();
+    if (c.idle_hook_busy) return;
+    c.idle_hook_busy = 1;
+    deferred_work();
+    interrupts_off();
+    c.idle_hook_busy = 0;
+}
+
+// Runs what was requested from interrupt level: the settings dialogue first, then
+// reading mode; a call inside a run already in progress does nothing.
+void deferred_work() {
+    CommandsState& c = cs();
+    SettingsState& s = vr().settings;
+    interrupts_off();
+    if (!c.deferred_busy) {
+        c.deferred_busy = 1;
+        if (s.load_save_request) {
+            c.reading_active = 0xFFFF;
+            load_or_save();
+            c.reading_active = 0;
+            s.load_save_request = 0;
+        }
+        interrupts_off();
+        c.deferred_busy = 0;
+    }
+    if (!c.deferred_busy) {
+        c.deferred_busy = 1;
+        if (c.reading_request) {
+            interrupts_on();
+            reading_mode();
+            interrupts_off();
+            c.reading_request = 0;
+        }
+        c.deferred_busy = 0;
+    }
+}
+
+// After the BIOS has written a character: the review position follows the cursor and
+// the character is spoken by the screen-echo setting, within the output window.
+void video_service_handler(HookRegs* f, HookBlock* b) {
+    if (hook_held_back(f, b)) return;
+    CommandsState& c = cs();
+    uint8_t fn = hi(f->ax);
+    uint8_t ch = lo(f->ax);
+    bool write = fn == VIDEO_WRITE_CHAR_ATTR || fn == VIDEO_WRITE_CHAR || fn == VIDEO_TELETYPE;
+    interrupts_off();
+    hook_chain(&b->prev_vector, f);
+    if (write) {
+        interrupts_off();
+        if (!c.video_hook_busy) {
+            c.video_hook_busy = 1;
+            ScreenPos& rp = vr().screen.review;
+            video_get_cursor(&rp.row, &rp.column);
+            if (rp.column == 0) phrase_end();
+            const ReaderSettings& s = vr().settings.rs;
+            bool in_window = cursor_in_window(s.output_window);
+            if (s.screen_echo == 1 && in_window) speak_char(ch, false);
+            if (s.screen_echo == 2 && ch != c.last_typed && in_window) speak_char(ch, false);
+            c.last_typed = 0;
+            interrupts_off();
+            c.video_hook_busy = 0;
+        }
+    }
+    interrupts_on();
 }
