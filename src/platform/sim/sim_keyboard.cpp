@@ -27,8 +27,10 @@ struct Input {
     bool is_key;
     Key key;
     int ticks;
+    uint32_t id;
 };
 std::deque<Input> g_input;
+uint32_t g_input_ids = 0;
 std::function<void()> g_input_end;
 
 uint16_t next_slot(uint16_t off) {
@@ -261,7 +263,7 @@ void press_key(uint8_t ascii, uint8_t scan, uint8_t shifts, bool grey) {
 }
 
 void queue_key(const Key& k) {
-    g_input.push_back({true, k, KEY_GAP_TICKS});
+    g_input.push_back({true, k, KEY_GAP_TICKS, ++g_input_ids});
 }
 
 void queue_key(uint8_t ascii, uint8_t scan, uint8_t shifts, bool grey) {
@@ -269,21 +271,30 @@ void queue_key(uint8_t ascii, uint8_t scan, uint8_t shifts, bool grey) {
 }
 
 void queue_ticks(int n) {
-    g_input.push_back({false, Key{}, n});
+    g_input.push_back({false, Key{}, n, ++g_input_ids});
 }
 
 size_t input_left() {
     return g_input.size();
 }
 
+// The event stays at the front while its ticks pass: a key wait that starts inside one
+// of them (reading mode started by the timer) goes on with the same event, so the keys
+// still come in the order of the script.
 bool run_next_input() {
     if (g_input.empty()) return false;
-    Input in = g_input.front();
-    g_input.pop_front();
+    const uint32_t id = g_input.front().id;
     bool was = irq_enabled();
     set_irq(true);
-    for (int i = 0; i < in.ticks; ++i) tick();
-    if (in.is_key) press_key(in.key);
+    while (!g_input.empty() && g_input.front().id == id && g_input.front().ticks > 0) {
+        --g_input.front().ticks;
+        tick();
+    }
+    if (!g_input.empty() && g_input.front().id == id) {
+        Input in = g_input.front();
+        g_input.pop_front();
+        if (in.is_key) press_key(in.key);
+    }
     set_irq(was);
     return true;
 }

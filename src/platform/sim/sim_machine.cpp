@@ -86,8 +86,11 @@ void raise_irq(uint8_t n) {
     g_pending_irqs.push_back(n);
     if (g_if) deliver_pending_irqs();
 }
+// A handler that enables interrupts gets the pending ones delivered inside it, as on a
+// PC whose BIOS handlers acknowledge their interrupt before returning: a timer hook that
+// waits for ticks with interrupts enabled (a tone, reading mode) sees them arrive.
 void deliver_pending_irqs() {
-    if (g_delivering) return; // a handler enabling interrupts does not recurse here
+    bool outer = g_delivering;
     g_delivering = true;
     while (g_if && !g_pending_irqs.empty()) {
         uint8_t n = g_pending_irqs.front();
@@ -96,7 +99,7 @@ void deliver_pending_irqs() {
         r.ds = r.es = g_cur_ds;
         seam_int(n, r);
     }
-    g_delivering = false;
+    g_delivering = outer;
 }
 
 // Enters whatever the far address holds: a hook block, native code, or (anything
