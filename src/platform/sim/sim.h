@@ -166,7 +166,8 @@ const std::function<void()>& input_end_handler();
 // C++ objects with destructors alive on them (the frames between body and the wait).
 // The interrupt flag, the running copy, the program's exit path, the stack and code
 // position are put back as they were when body was entered, and the hook calls left
-// inside it give their slices back as their returns would.
+// inside it give their slices back as their returns would; the handlers' own state is
+// not put back, and a note in the log says that calls were abandoned.
 bool run_until_input_end(const std::function<void()>& body);
 // What a keyboard wait calls when the script is used up (the end-of-input handler).
 [[noreturn]] void input_ran_out();

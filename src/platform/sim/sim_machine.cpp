@@ -333,7 +333,12 @@ bool run_until_input_end(const std::function<void()>& body) {
         g_cur_ds = was_ds;
         g_resident_current = was_res;
         g_if = was_if;
-        // The hook calls abandoned with those frames give their slices back.
+        // The hook calls abandoned with those frames give their slices back; what the
+        // handlers themselves had under way (their busy words) stays as it was, which
+        // the log says, since later input then meets hooks that only pass calls on.
+        if (hook_calls_in_progress() > was_hook_calls)
+            log_event({Ev::Note, "note: the input ran out inside a hook call, which is "
+                                 "abandoned as it stands"});
         abandon_hook_calls(was_hook_calls);
         set_stack_pointer(was_stack);
         set_code_position(was_code);
