@@ -83,8 +83,9 @@ TEST(Script, ApplicationsReadKeysTheirOwnWay) {
         const char* screen;
         int left_in_buffer;
     } cases[] = {
-        {"reader echo", {0x00, 0x00, 0x00}, "ab", 0},
-        {"reader", {0x00, 0x00, 0x00}, "", 0},
+        // A reader stops before a read that could only wait for keys never to come.
+        {"reader echo", {0x00, 0x00}, "ab", 0},
+        {"reader", {0x00, 0x00}, "", 0},
         {"peeker echo", {0x01, 0x01, 0x00, 0x01, 0x01, 0x00, 0x01}, "ab", 0},
         {"enhanced echo", {0x11, 0x11, 0x10, 0x11, 0x11, 0x10, 0x11}, "ab", 0},
         {"none", {}, "", 2},
@@ -162,7 +163,7 @@ TEST(Script, ABadLineStopsTheRunNamingIt) {
     } cases[] = {
         {"show vectors\n\n# comment\nfly away\nstart\n", "test.script:4: unknown command fly"},
         {"keys a nosuchkey\n", "test.script:1: keys: unknown key nosuchkey"},
-        {"app reader loud\n", "test.script:1: app: reader|peeker|enhanced|none [echo]"},
+        {"app reader loud\n", "test.script:1: app: reader|peeker|enhanced|dos|none [echo]"},
         {"ticks many\n", "test.script:1: ticks: a number of ticks"},
         {"hook 100\n", "test.script:1: hook: a vector number in hex"},
         {"dos asleep\n", "test.script:1: dos: busy|free"},

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -64,4 +65,35 @@ TEST(SimNesting, AKeyWaitStartedInsideAScriptedEventKeepsTheScriptsOrder) {
     EXPECT_EQ(inner, 0x1E61);
     EXPECT_EQ(r.ax, 0x3062);
     EXPECT_EQ(sim::input_left(), 0u);
+}
+
+// Console input through DOS waits inside DOS: InDOS is raised while it waits and the idle
+// interrupt comes with it; an extended key comes in two calls, 0 and then its scan code.
+TEST(SimNesting, DosConsoleInputWaitsInsideDosWithIdleCalls) {
+    sim::reset();
+    std::vector<int> indos_at_idle;
+    sim::set_vector_raw(0x28, {0x0000, 0x9000});
+    sim::place_code({0x0000, 0x9000}, [&](Regs&) {
+        Regs r{};
+        r.ax = 0x3400;
+        seam_int(0x21, r);
+        indos_at_idle.push_back(sim::peek8(r.es, r.bx));
+    });
+    sim::queue_key('q', 0x10);
+    sim::queue_key(0, 0x48);
+    auto input = [] {
+        Regs r{};
+        r.ax = 0x0800;
+        seam_int(0x21, r);
+        return lo(r.ax);
+    };
+    EXPECT_EQ(input(), 'q');
+    EXPECT_EQ(indos_at_idle, std::vector<int>{1});
+    EXPECT_EQ(input(), 0);
+    EXPECT_EQ(input(), 0x48);
+    EXPECT_EQ(indos_at_idle, (std::vector<int>{1, 1}));
+    Regs r{};
+    r.ax = 0x3400;
+    seam_int(0x21, r);
+    EXPECT_EQ(sim::peek8(r.es, r.bx), 0) << "DOS is free again";
 }

@@ -39,11 +39,21 @@ void app_poll_until_key(uint8_t peek) {
     }
 }
 
+// A reader that would now wait with no key waiting and none to come ends the run here,
+// before its call: ended inside the BIOS wait, the run would leave the keyboard hook
+// that the call passes through in the middle of its work for the next run to find.
+void app_end_before_idle_read() {
+    if (peek16(0x40, 0x1A) == peek16(0x40, 0x1C) && input_left() == 0) input_ran_out();
+}
+
 // Never returns: it ends when a wait finds the scripted input used up.
 void app_loop() {
     for (;;) {
         switch (g_kind) {
-        case AppKind::Reader: app_echo(app_call(0x16, 0x0000).ax); break;
+        case AppKind::Reader:
+            app_end_before_idle_read();
+            app_echo(app_call(0x16, 0x0000).ax);
+            break;
         case AppKind::Peeker:
             app_poll_until_key(0x01);
             app_echo(app_call(0x16, 0x0000).ax);
@@ -52,6 +62,14 @@ void app_loop() {
             app_poll_until_key(0x11);
             app_echo(app_call(0x16, 0x1000).ax);
             break;
+        case AppKind::Dos: {
+            uint8_t c = lo(app_call(0x21, 0x0800).ax);
+            if (c == 0)
+                app_call(0x21, 0x0800); // the scan code of the extended key
+            else
+                app_echo(c);
+            break;
+        }
         case AppKind::None:
             if (!run_next_input()) input_ran_out();
             break;

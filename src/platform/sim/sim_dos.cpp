@@ -73,6 +73,45 @@ uint8_t& indos_flag() {
     return mem()[linear({INDOS_OFF, DOS_DATA_SEG})];
 }
 
+// Console input without echo (functions 07h and 08h), as DOS's console device gives it:
+// InDOS is raised for the call; while no key waits, DOS peeks through INT 16h and issues
+// the idle interrupt 28h with interrupts enabled, and time goes on. An extended key
+// comes as 0, and its scan code at the next call.
+namespace {
+uint8_t g_pending_scan = 0;
+} // namespace
+
+static void dos_console_input(Regs& r) {
+    if (g_pending_scan) {
+        r.ax = word(hi(r.ax), g_pending_scan);
+        g_pending_scan = 0;
+        return;
+    }
+    uint8_t& indos = indos_flag();
+    ++indos;
+    bool was = irq_enabled();
+    set_irq(true);
+    for (;;) {
+        Regs k{};
+        k.ax = 0x0100;
+        seam_int(0x16, k);
+        if (!(k.flags & FLAG_ZF)) break;
+        Regs idle{};
+        seam_int(0x28, idle);
+        if (!run_next_input()) {
+            --indos;
+            set_irq(was);
+            input_ran_out();
+        }
+    }
+    Regs k{};
+    seam_int(0x16, k);
+    --indos;
+    set_irq(was);
+    if (lo(k.ax) == 0) g_pending_scan = hi(k.ax);
+    r.ax = word(hi(r.ax), lo(k.ax));
+}
+
 // File services are added by dos_files (sim_dos_files.cpp); 0 when not handled.
 bool dos_file_service(Regs& r);
 
@@ -81,6 +120,8 @@ static void int21(Regs& r) {
     uint8_t ah = hi(r.ax);
     switch (ah) {
     case 0x02: log_bytes(Ev::Console, lo(r.dx)); return;
+    case 0x07:
+    case 0x08: dos_console_input(r); return;
     case 0x25: set_vector_raw(lo(r.ax), {r.dx, r.ds}); return;
     case 0x35: {
         FarPtr v = vector(lo(r.ax));
@@ -133,6 +174,7 @@ static void int21(Regs& r) {
 void reset_dos() {
     g_blocks.clear();
     g_alloc_count = 0;
+    g_pending_scan = 0;
     reset_dos_files();
     set_rom_service(0x21, int21);
 }

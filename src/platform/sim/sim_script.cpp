@@ -94,10 +94,11 @@ bool run_command(const std::string& line, std::string* why) {
         } kinds[] = {{"reader", AppKind::Reader},
                      {"peeker", AppKind::Peeker},
                      {"enhanced", AppKind::Enhanced},
+                     {"dos", AppKind::Dos},
                      {"none", AppKind::None}};
         bool echo = w.size() == 3 && w[2] == "echo";
         if (w.size() < 2 || w.size() > 3 || (w.size() == 3 && !echo))
-            return *why = "app: reader|peeker|enhanced|none [echo]", false;
+            return *why = "app: reader|peeker|enhanced|dos|none [echo]", false;
         for (const auto& k : kinds)
             if (w[1] == k.name) {
                 app_set(k.kind, echo);
