@@ -1,0 +1,8 @@
+# The scenario test runs each script of tests/scenarios through the runner itself
+# (vestrel-sim --script), as a user of the runner would.
+if(TARGET vestrel-sim AND TARGET vestrel_tests)
+  add_dependencies(vestrel_tests vestrel-sim)
+  target_compile_definitions(vestrel_tests PRIVATE
+    VESTREL_SIM_PATH="$<TARGET_FILE:vestrel-sim>"
+    VESTREL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+endif()
