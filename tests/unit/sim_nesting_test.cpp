@@ -97,3 +97,21 @@ TEST(SimNesting, DosConsoleInputWaitsInsideDosWithIdleCalls) {
     seam_int(0x21, r);
     EXPECT_EQ(sim::peek8(r.es, r.bx), 0) << "DOS is free again";
 }
+
+// A program that only peeks is waiting too: after a long run of empty peeks the next
+// scripted key arrives.
+TEST(SimNesting, EmptyPeeksInARowLetTheNextScriptedKeyArrive) {
+    sim::reset();
+    sim::queue_key('a', 0x1E);
+    int peeks = 0;
+    for (;;) {
+        Regs r{};
+        r.ax = 0x0100;
+        seam_int(0x16, r);
+        ++peeks;
+        if (!(r.flags & FLAG_ZF)) break;
+        ASSERT_LT(peeks, 2 * sim::SPIN_PEEKS);
+    }
+    EXPECT_EQ(peeks, sim::SPIN_PEEKS + 1);
+    EXPECT_EQ(sim::input_left(), 0u);
+}

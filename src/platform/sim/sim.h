@@ -148,9 +148,10 @@ void press_key(const Key& k);
 void press_key(uint8_t ascii, uint8_t scan, uint8_t shifts = 0, bool grey = false);
 
 // Scripted input, run when a program waits for a key (INT 16h 00h/10h with an empty
-// buffer) or when a driver asks for it. Each key press comes after KEY_GAP_TICKS timer
-// ticks, so time passes while a program waits.
-enum : int { KEY_GAP_TICKS = 2 };
+// buffer, or SPIN_PEEKS peeks in a row that find none) or when a driver asks for it.
+// Each key press comes after KEY_GAP_TICKS timer ticks, so time passes while a program
+// waits.
+enum : int { KEY_GAP_TICKS = 2, SPIN_PEEKS = 1000 };
 void queue_key(const Key& k);
 void queue_key(uint8_t ascii, uint8_t scan, uint8_t shifts = 0, bool grey = false);
 void queue_ticks(int n);

@@ -30,6 +30,7 @@ struct Input {
     uint32_t id;
 };
 std::deque<Input> g_input;
+int g_empty_peeks = 0; // in a row, since the last scripted event or key
 uint32_t g_input_ids = 0;
 std::function<void()> g_input_end;
 
@@ -114,6 +115,14 @@ void int16(Regs& r) {
     case 0x11:
         if (buffer_empty()) {
             r.flags |= FLAG_ZF;
+            // A program that does nothing but peek is waiting too: after a long run of
+            // empty peeks the next scripted event happens, as the user's next key would.
+            if (++g_empty_peeks >= SPIN_PEEKS) {
+                g_empty_peeks = 0;
+                set_irq(true);
+                if (!run_next_input()) input_ran_out();
+                set_irq(false);
+            }
         } else {
             r.flags &= uint16_t(~FLAG_ZF);
             r.ax = report(buffer_front(), enhanced);
@@ -254,6 +263,7 @@ bool key_by_name(const std::string& name, Key* out) {
 }
 
 void press_key(const Key& k) {
+    g_empty_peeks = 0;
     g_latched.push_back(k);
     raise_irq(0x09);
 }
@@ -283,6 +293,7 @@ size_t input_left() {
 // still come in the order of the script.
 bool run_next_input() {
     if (g_input.empty()) return false;
+    g_empty_peeks = 0;
     const uint32_t id = g_input.front().id;
     bool was = irq_enabled();
     set_irq(true);
@@ -311,6 +322,7 @@ void reset_keyboard() {
     g_latched.clear();
     g_input.clear();
     g_input_end = nullptr;
+    g_empty_peeks = 0;
     poke16(0x40, HEAD, FIRST);
     poke16(0x40, TAIL, FIRST);
     poke16(0x40, BUF_START, FIRST);
