@@ -91,7 +91,7 @@ int take_key_buffer(uint16_t keys[16]) {
         const uint8_t* s = m + 4 + 2 * slot;
         keys[i] = word(s[1], s[0]);
     }
-    if (was_on) interrupts_on();
+    interrupts_restore(was_on);
     return count;
 }
 
@@ -101,7 +101,7 @@ bool dos_not_busy() {
     int was_on = interrupts_off();
     far_copy(far_address(&c.indos_copy), vr().startup.indos_address, 1);
     bool free = c.indos_copy == 0;
-    if (was_on) interrupts_on();
+    interrupts_restore(was_on);
     return free;
 }
 

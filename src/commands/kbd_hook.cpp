@@ -175,7 +175,7 @@ void hk_pass_next(HookRegs* f, bool peek, uint16_t* code) {
         int was_on = interrupts_on();
         while (!kbd_look_raw(&ax)) {
         }
-        if (!was_on) interrupts_off();
+        if (!was_on) interrupts_off(); // as the peek path had them
         f->ax = ax;
         f->flags = uint16_t(f->flags & ~FLAG_ZF);
         *code = hi(ax);
