@@ -37,7 +37,6 @@ class EventsTest : public ::testing::Test {
         sim::video_setup(s);
         ASSERT_EQ(sim::start_program({}), -1) << sim::render_log();
         sim::enter_copy(sim::copies().back().psp);
-        seam_sti(); // back at the DOS prompt, interrupts are enabled
         for (int n = 0; n < 8; ++n) set_line(n, "\n");
         set_line(5, "\\024\n");
         sim::clear_events();

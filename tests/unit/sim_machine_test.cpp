@@ -68,3 +68,10 @@ TEST(SimMachine, ClockPollingMakesTimeAndTheSpeakerLogsTones) {
     seam_out(0x61, seam_in(0x61) & 0xFC);
     EXPECT_EQ(sim::render_log(), "tone: 1200 3\n");
 }
+
+TEST(SimMachine, TheShellRunsOnWithInterruptsEnabledAfterAStart) {
+    sim::reset();
+    seam_cli();
+    sim::start_program({"-?"});
+    EXPECT_TRUE(seam_irq_enabled());
+}

@@ -288,6 +288,7 @@ int start_program(const std::vector<std::string>& args) {
     log_event({Ev::Exit, "", g_exit_resident ? -1 : g_exit_code});
     set_stack_pointer(saved_stack);
     set_code_position(saved_code);
+    set_irq(true); // the shell runs on with interrupts enabled, whatever the exit left
     if (saved_res)
         enter_copy(saved_ds);
     else
