@@ -22,7 +22,6 @@ cmake --build build -j"$jobs"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVESTREL_SANITIZE=ON -DVESTREL_DOS=OFF >/dev/null
 cmake --build build-asan -j"$jobs"
 ctest --test-dir build-asan --output-on-failure -j"$jobs" -LE dos
-ctest --test-dir build --output-on-failure -j"$jobs"
 # The parameter-file fuzzer needs libFuzzer, which comes with clang; without clang the
 # seeded random loop of the unit tests (run above, sanitizers included) stands alone.
 if command -v clang++ >/dev/null 2>&1; then
@@ -31,3 +30,5 @@ if command -v clang++ >/dev/null 2>&1; then
   cmake --build build-fuzz -j"$jobs" --target param_file_fuzz
   ctest --test-dir build-fuzz --output-on-failure -L fuzz
 fi
+# The whole suite last, so its summary closes the output.
+ctest --test-dir build --output-on-failure -j"$jobs"
