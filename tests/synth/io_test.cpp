@@ -59,6 +59,12 @@ TEST(Options, AcceptedCommandLines) {
     ASSERT_TRUE(parse_options({"--serial", "/dev/ttyS0"}, o, error));
     EXPECT_EQ(o.device, "/dev/ttyS0");
     EXPECT_EQ(o.baud, 9600);
+    EXPECT_FALSE(o.once);
+    for (const char* input : {"--listen", "--connect"}) {
+        ASSERT_TRUE(parse_options({input, "127.0.0.1:5555", "--once", "--text"}, o, error))
+            << error;
+        EXPECT_TRUE(o.once) << input;
+    }
 }
 
 TEST(Options, RefusedCommandLinesSayWhy) {
@@ -81,6 +87,9 @@ TEST(Options, RefusedCommandLinesSayWhy) {
         {{"--serial", "/dev/ttyS0", "--baud", "12345"}, "baud rate"},
         {{"--wav"}, "needs a value"},
         {{"--text=yes"}, "takes no value"},
+        {{"--once"}, "--once needs --listen or --connect"},
+        {{"--serial", "/dev/ttyS0", "--once"}, "--once needs --listen or --connect"},
+        {{"--listen", "127.0.0.1:5555", "--once=1"}, "takes no value"},
     };
     for (const Case& c : cases) {
         Options o;
@@ -160,6 +169,60 @@ TEST(Input, ConnectionIsMadeAgainWhenItDrops) {
         }
     });
     EXPECT_EQ(read_n(*src, 4), "abcd");
+    peer.join();
+    close(server);
+}
+
+// A server on a free port of the loopback address; its port in port.
+int serve_any_port(int& port) {
+    int server = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (bind(server, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(server, 2) != 0)
+        return -1;
+    socklen_t len = sizeof a;
+    getsockname(server, reinterpret_cast<sockaddr*>(&a), &len);
+    port = ntohs(a.sin_port);
+    return server;
+}
+
+// With once, the first closed connection ends the input: a second peer is not read.
+TEST(Input, WithOnceTheFirstConnectionIsTheWholeInput) {
+    std::string error;
+    int port = 0;
+    auto listener = open_listener(
+        {"127.0.0.1", 0}, [](const std::string&) {}, error, &port, true);
+    ASSERT_TRUE(listener) << error;
+    std::thread client([port] {
+        for (const char* chunk : {"first\r", "second\r"}) {
+            int fd = connect_to(port);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(write(fd, chunk, strlen(chunk)), static_cast<ssize_t>(strlen(chunk)));
+            close(fd);
+        }
+    });
+    EXPECT_EQ(read_n(*listener, 13), "first\r");
+    client.join();
+    std::uint8_t byte;
+    EXPECT_EQ(listener->read(&byte, 1), 0u) << "the input stays ended";
+
+    int server_port = 0;
+    int server = serve_any_port(server_port);
+    ASSERT_GE(server, 0);
+    auto connection = open_connection(
+        {"127.0.0.1", server_port}, [](const std::string&) {}, error, true);
+    ASSERT_TRUE(connection) << error;
+    std::thread peer([server] {
+        for (const char* chunk : {"ab", "cd"}) {
+            int fd = accept(server, nullptr, nullptr);
+            if (fd < 0) return;
+            ASSERT_EQ(write(fd, chunk, 2), 2);
+            close(fd);
+            shutdown(server, SHUT_RDWR); // no second connection to wait for
+        }
+    });
+    EXPECT_EQ(read_n(*connection, 4), "ab");
     peer.join();
     close(server);
 }

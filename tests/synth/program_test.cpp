@@ -5,6 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
 namespace vsynth {
 namespace {
 
@@ -32,11 +40,59 @@ TEST(Program, WavFilesAndTranscriptTogether) {
     }
 }
 
+// A port that was free a moment ago (the program under test binds it itself).
+int free_port() {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    close(fd);
+    return ntohs(a.sin_port);
+}
+
+// How the run script uses it: DOSBox connects, talks, is closed, and the program finishes the
+// speech and exits by itself.
+TEST(Program, ListenOnceEndsWhenThePeerCloses) {
+    test::TempDir dir;
+    int port = free_port();
+    std::thread dosbox([port] {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<std::uint16_t>(port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        for (int tries = 0; tries < 200; ++tries) {
+            int fd = socket(AF_INET, SOCK_STREAM, 0);
+            if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+                const char bytes[] = "reeding\rExit\rnot ended";
+                ASSERT_EQ(write(fd, bytes, sizeof bytes - 1),
+                          static_cast<ssize_t>(sizeof bytes - 1));
+                close(fd);
+                return;
+            }
+            close(fd);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        ADD_FAILURE() << "the program never listened on " << port;
+    });
+    test::RunResult r = test::run_program(
+        PROGRAM,
+        {"--listen", "127.0.0.1:" + std::to_string(port), "--once", "--text", "--wav", dir.path()},
+        "", 20);
+    dosbox.join();
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, "say: reeding\nsay: Exit\nsay: not ended\n");
+    ASSERT_EQ(dir.list().size(), 3u);
+    for (const std::string& f : dir.list()) EXPECT_TRUE(read_wav(dir.path() + "/" + f).valid) << f;
+}
+
 TEST(Program, HelpDescribesTheOptions) {
     test::RunResult r = test::run_program(PROGRAM, {"--help"}, "");
     EXPECT_EQ(r.exit_code, 0);
     for (const char* option :
-         {"--listen", "--connect", "--serial", "--baud", "--sound", "--wav", "--text"})
+         {"--listen", "--connect", "--once", "--serial", "--baud", "--sound", "--wav", "--text"})
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
 }
 

@@ -59,13 +59,15 @@ addrinfo* resolve(const HostPort& where, bool passive, std::string& error) {
 
 class Listener : public ByteSource {
   public:
-    Listener(int fd, Notify notify) : listen_fd_(fd), notify_(std::move(notify)) {}
+    Listener(int fd, Notify notify, bool once)
+        : listen_fd_(fd), notify_(std::move(notify)), once_(once) {}
     ~Listener() override {
         if (client_ >= 0) ::close(client_);
         ::close(listen_fd_);
     }
     std::size_t read(std::uint8_t* buf, std::size_t size) override {
         for (;;) {
+            if (ended_) return 0;
             if (client_ < 0) {
                 client_ = ::accept(listen_fd_, nullptr, nullptr);
                 if (client_ < 0) {
@@ -78,6 +80,11 @@ class Listener : public ByteSource {
             if (n > 0) return static_cast<std::size_t>(n);
             ::close(client_);
             client_ = -1;
+            if (once_) {
+                ended_ = true;
+                notify_("connection closed");
+                return 0;
+            }
             notify_("connection closed, waiting for the next one");
         }
     }
@@ -86,17 +93,20 @@ class Listener : public ByteSource {
     int listen_fd_;
     int client_ = -1;
     Notify notify_;
+    bool once_;
+    bool ended_ = false;
 };
 
 class Connection : public ByteSource {
   public:
-    Connection(HostPort where, Notify notify)
-        : where_(std::move(where)), notify_(std::move(notify)) {}
+    Connection(HostPort where, Notify notify, bool once)
+        : where_(std::move(where)), notify_(std::move(notify)), once_(once) {}
     ~Connection() override {
         if (fd_ >= 0) ::close(fd_);
     }
     std::size_t read(std::uint8_t* buf, std::size_t size) override {
         for (;;) {
+            if (ended_) return 0;
             if (fd_ < 0 && !connect_once()) {
                 std::this_thread::sleep_for(RETRY_PAUSE);
                 continue;
@@ -105,6 +115,11 @@ class Connection : public ByteSource {
             if (n > 0) return static_cast<std::size_t>(n);
             ::close(fd_);
             fd_ = -1;
+            if (once_) {
+                ended_ = true;
+                notify_("connection closed");
+                return 0;
+            }
             notify_("connection closed, reconnecting");
         }
     }
@@ -136,6 +151,8 @@ class Connection : public ByteSource {
     Notify notify_;
     int fd_ = -1;
     bool waiting_told_ = false;
+    bool once_;
+    bool ended_ = false;
 };
 
 speed_t speed_of(int baud) {
@@ -262,7 +279,7 @@ std::unique_ptr<ByteSource> open_fd_source(int fd) {
 }
 
 std::unique_ptr<ByteSource> open_listener(const HostPort& where, Notify notify, std::string& error,
-                                          int* bound_port) {
+                                          int* bound_port, bool once) {
     addrinfo* list = resolve(where, true, error);
     if (list == nullptr) return nullptr;
     int fd = -1;
@@ -294,15 +311,15 @@ std::unique_ptr<ByteSource> open_listener(const HostPort& where, Notify notify, 
                           ? ntohs(reinterpret_cast<sockaddr_in6*>(&addr)->sin6_port)
                           : ntohs(reinterpret_cast<sockaddr_in*>(&addr)->sin_port);
     }
-    return std::make_unique<Listener>(fd, std::move(notify));
+    return std::make_unique<Listener>(fd, std::move(notify), once);
 }
 
 std::unique_ptr<ByteSource> open_connection(const HostPort& where, Notify notify,
-                                            std::string& error) {
+                                            std::string& error, bool once) {
     addrinfo* list = resolve(where, false, error);
     if (list == nullptr) return nullptr;
     freeaddrinfo(list);
-    return std::make_unique<Connection>(where, std::move(notify));
+    return std::make_unique<Connection>(where, std::move(notify), once);
 }
 
 std::unique_ptr<ByteSource> open_serial(const std::string& device, int baud, Notify notify,

@@ -35,11 +35,13 @@ using Notify = std::function<void(const std::string&)>;
 
 std::unique_ptr<ByteSource> open_fd_source(int fd);
 // Binds at once, so that a bad address or a port in use is reported before anything waits.
+// With once, the input ends when the first connection closes (DOSBox was closed).
 std::unique_ptr<ByteSource> open_listener(const HostPort& where, Notify notify, std::string& error,
-                                          int* bound_port = nullptr);
-// Resolves at once; connects lazily, retrying until the peer is there.
+                                          int* bound_port = nullptr, bool once = false);
+// Resolves at once; connects lazily, retrying until the peer is there. With once, the input
+// ends when the first connection that was made closes.
 std::unique_ptr<ByteSource> open_connection(const HostPort& where, Notify notify,
-                                            std::string& error);
+                                            std::string& error, bool once = false);
 // Opens and configures the line at once (raw, 8N1, no flow control).
 std::unique_ptr<ByteSource> open_serial(const std::string& device, int baud, Notify notify,
                                         std::string& error);

@@ -43,11 +43,13 @@ int main(int argc, char** argv) {
     case Options::Input::standard_input: source = open_fd_source(STDIN_FILENO); break;
     case Options::Input::listen: {
         int port = 0;
-        source = open_listener(opt.address, note, error, &port);
+        source = open_listener(opt.address, note, error, &port, opt.once);
         if (source) note("listening on " + opt.address.host + ":" + std::to_string(port));
         break;
     }
-    case Options::Input::connect: source = open_connection(opt.address, note, error); break;
+    case Options::Input::connect:
+        source = open_connection(opt.address, note, error, opt.once);
+        break;
     case Options::Input::serial: source = open_serial(opt.device, opt.baud, note, error); break;
     }
     if (!source) return fail(error);

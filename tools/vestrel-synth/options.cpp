@@ -13,6 +13,8 @@ const char* usage_text() {
            "  --connect HOST:PORT  connect to a TCP server, and again when it drops\n"
            "  --serial DEVICE      read a serial line, raw 8N1 without flow control\n"
            "  --baud N             its speed (default 9600)\n"
+           "  --once               with --listen or --connect: end when the first\n"
+           "                       connection closes, after speaking what it brought\n"
            "\n"
            "Outputs (any combination; the sound device when none is given):\n"
            "  --sound              play through the sound device\n"
@@ -26,7 +28,7 @@ const char* usage_text() {
            "once\n"
            "and drops what is pending; 01h [+|-]digits letter sets s rate 0-9, p pitch 0-99,\n"
            "v volume 0-9, o voice 0-7, x tone 0-2 (b, f accepted); 01h @ restores the defaults.\n"
-           "Exit status: 0 at the end of standard input, 2 for a bad option, device or port.\n";
+           "Exit status: 0 at the end of the input, 2 for a bad option, device or port.\n";
 }
 
 namespace {
@@ -103,6 +105,9 @@ bool parse_options(const std::vector<std::string>& args, Options& out, std::stri
             }
             out.baud = std::stoi(value);
             baud_given = true;
+        } else if (name == "--once") {
+            if (!no_value()) return false;
+            out.once = true;
         } else if (name == "--wav") {
             if (!needs()) return false;
             out.wav_dir = value;
@@ -122,6 +127,10 @@ bool parse_options(const std::vector<std::string>& args, Options& out, std::stri
     }
     if (baud_given && out.input != Options::Input::serial) {
         error = "--baud needs --serial";
+        return false;
+    }
+    if (out.once && out.input != Options::Input::listen && out.input != Options::Input::connect) {
+        error = "--once needs --listen or --connect";
         return false;
     }
     if (!out.sound && !out.text && out.wav_dir.empty()) out.sound = true;

@@ -14,6 +14,7 @@ struct Options {
     HostPort address;   // listen, connect
     std::string device; // serial
     int baud = 9600;
+    bool once = false; // listen, connect: end with the first connection
     bool sound = false;
     std::string wav_dir;
     bool text = false;
