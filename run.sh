@@ -114,5 +114,5 @@ else
   synth_pid=""
   echo "What Vestrel said (vestrel-synth's transcript):"
   cat "$work/transcript"
-  [ -n "$wav" ] && echo "The speech is in $wav/phrase-*.wav"
+  if [ -n "$wav" ]; then echo "The speech is in $wav/phrase-*.wav"; fi
 fi
