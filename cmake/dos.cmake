@@ -26,6 +26,9 @@ set(DOS_CXX_FLAGS
   -fno-asynchronous-unwind-tables -fno-stack-protector -fno-threadsafe-statics
   -mgeneral-regs-only -mregparm=3 -mpreferred-stack-boundary=2 -nostdlib
   -ffunction-sections -fdata-sections
+  # Every call level of a hook's work costs its 400-byte slice; a frame pointer would
+  # add 4 bytes to each.
+  -fomit-frame-pointer
   -fstack-usage -fcallgraph-info=su
   -Wall -Wextra -Werror
   -I${DOS_SRC} -I${DOS_SRC}/platform/dos)

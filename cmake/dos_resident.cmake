@@ -1,5 +1,6 @@
 # The resident program on the DOS build: HOOKTEST.COM (the hook framework and the
-# real-mode dispatcher on the emulated processor) and the DOSBox tests of the
+# real-mode dispatcher on the emulated processor), the stack budget of the five hooks
+# (the build fails when one does not fit its slice) and the DOSBox tests of the
 # resident program (label "dos"). Comes after dos.cmake, whose functions and object
 # lists it uses.
 if(NOT TARGET vestrel_dos)
@@ -19,6 +20,24 @@ foreach(core hooks/hook_framework platform/bios platform/dos)
 endforeach()
 vestrel_dos_program(HOOKTEST ${dos_seam_objs} ${hooktest_objs})
 
-add_custom_target(vestrel_dos_resident ALL DEPENDS ${DOS_DIR}/HOOKTEST.COM)
+# The worst-case stack use of each hook entry against its 400-byte slice, from the
+# compiler's stack-usage and call-graph files of VESTREL.COM's objects and its
+# disassembly. The build fails when a hook does not fit.
+find_package(Python3 COMPONENTS Interpreter)
+find_program(DOS_OBJDUMP objdump)
+if(NOT Python3_FOUND OR NOT DOS_OBJDUMP)
+  message(FATAL_ERROR "the stack check of VESTREL.COM needs python3 and objdump "
+                      "(-DVESTREL_DOS=OFF builds without the DOS program)")
+endif()
+set(dos_budget ${DOS_DIR}/VESTREL.budget)
+add_custom_command(OUTPUT ${dos_budget}
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/stack-budget
+          --objects ${DOS_DIR}/obj/src --source ${DOS_SRC} --elf ${DOS_DIR}/VESTREL.elf
+          --objdump ${DOS_OBJDUMP} --out ${dos_budget}
+  DEPENDS ${DOS_DIR}/VESTREL.COM ${CMAKE_SOURCE_DIR}/tools/stack-budget
+  COMMENT "DOS: stack budget of the hooks"
+  VERBATIM)
+
+add_custom_target(vestrel_dos_resident ALL DEPENDS ${DOS_DIR}/HOOKTEST.COM ${dos_budget})
 
 include(${CMAKE_SOURCE_DIR}/tests/dos/resident_tests.cmake)

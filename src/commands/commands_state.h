@@ -14,6 +14,8 @@ struct CommandsState {
     uint16_t poll_count = 0;
     // the call being served is one of the enhanced functions (10h, 11h)
     uint16_t kbd_enhanced = 0;
+    // Alt+J was the hot key: reading mode follows once hot_key has returned
+    uint16_t hot_key_reading = 0;
     // the other hooks
     uint16_t lock_flags_seen = 0;
     uint16_t key_hook_busy = 0;

@@ -137,11 +137,21 @@ void hk_position(HookRegs*, bool, uint16_t*) {
     say_row_column();
 }
 
+// Alt+J: reading mode itself runs once hot_key has returned (hot_key_reading_mode).
 void hk_reading_mode(HookRegs*, bool, uint16_t*) {
+    cs().hot_key_reading = 0xFFFF;
+}
+
+// Alt+J's reading mode, run right after hot_key rather than inside it, so that the
+// hot-key frames are not under reading mode's on the hook's 400-byte stack slice.
+void hot_key_reading_mode() {
+    CommandsState& c = cs();
+    if (!c.hot_key_reading) return;
+    c.hot_key_reading = 0;
     reading_mode();
-    cs().reading_request = 0;
+    c.reading_request = 0;
     // On a peek the Alt+J stays in the buffer; reading mode reads it as its first key.
-    cs().remove_swallowed = 0;
+    c.remove_swallowed = 0;
 }
 
 void hk_line_to_cursor(HookRegs*, bool, uint16_t*) {
@@ -269,6 +279,7 @@ void kbd_read_path(HookRegs* f, HookBlock* b, uint8_t fn) {
         hook_chain(&b->prev_vector, f);
         interrupts_on();
         hot_key(f, false);
+        hot_key_reading_mode();
         if (c.swallow_key) f->ax = word(fn, 0);
     } while (c.swallow_key);
     interrupts_off();
@@ -291,6 +302,7 @@ void kbd_peek_path(HookRegs* f, HookBlock* b) {
         return;
     } else {
         hot_key(f, true);
+        hot_key_reading_mode();
         if (c.swallow_key) {
             if (c.remove_swallowed) kbd_take_raw();
             f->flags |= FLAG_ZF;

@@ -60,14 +60,20 @@ void video_read_cell(uint8_t* ch, uint8_t* fg, uint8_t* bg) {
     *bg = uint8_t(hi(r.ax) >> 4);
 }
 
+// The EGA BIOS's row count. A function of its own so that its register block is not
+// on the stack while the detection runs: both lie deep in the hooks' call paths.
+[[gnu::noinline]] static int ega_rows() {
+    BiosRegs r{0x1130, 0x0000, 0, 0, 0};
+    video_bios(r);
+    return lo(r.dx) + 1;
+}
+
 // Rows of the text screen: only an EGA-class BIOS knows any number but 25.
 int screen_rows() {
     AdapterInfo& a = vr().screen.adapter;
     if (!a.detection_done) detect_adapter();
     if (!a.ega_present) return 25;
-    BiosRegs r{0x1130, 0x0000, 0, 0, 0};
-    video_bios(r);
-    return lo(r.dx) + 1;
+    return ega_rows();
 }
 
 // Where a text cell of page 0 lies in video memory, so a row can be copied at once.
