@@ -5,18 +5,46 @@
 
 Each case runs DOSBox once: the hook framework on the emulated processor (HOOKTEST),
 installing and removing VESTREL.COM, and the screen reader at work under real keys
-typed with xdotool, checked on the bytes the synthesizer receives on COM1.
+typed with xdotool, checked on the phrases the synthesizer receives on COM1 (tones
+cannot be heard there).
 """
 
 import argparse
 import os
 import re
 import sys
+import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import dos_tests  # noqa: E402  (run, lines, Check)
 
-run, lines = dos_tests.run, dos_tests.lines
+lines = dos_tests.lines
+
+
+def run(build, commands, *options, tools=(), com="VESTREL.COM"):
+    """dos_tests.run with this suite's DOS programs on drive C: as well."""
+    extra = []
+    for t in tools:
+        extra += ["--add", os.path.join(build, "dos", t)]
+    return dos_tests.run(build, commands, *(extra + list(options)), com=com)
+
+
+def phrases(synth):
+    """What the synthesizer speaks: the text between carriage returns, empty phrases
+    and its command strings (stop byte, 01h commands) left out."""
+    text = "".join(synth)
+    text = re.sub(r"\\x18|\\x01[+-]?\d*[a-z@]", "", text)
+    return [p for p in text.split("\\r") if p]
+
+
+def in_order(c, what, got, want):
+    """want appears in got as a subsequence."""
+    i = 0
+    for p in got:
+        if i < len(want) and p == want[i]:
+            i += 1
+    if i < len(want):
+        c.failures.append("%s: %r missing after %r in %r" % (what, want[i], want[:i], got))
 
 
 def case_hooktest(build, c):
@@ -33,6 +61,165 @@ def case_hooktest(build, c):
     print("HOOKTEST: " + text[-1])
     c.equal("HOOKTEST failures", int(summary.group(2)), 0)
     c.equal("HOOKTEST exit code", blocks[0]["exit"], 0)
+
+
+def free_paragraphs(block):
+    m = re.match(r"free (\d+)$", lines(block)[-1]) if lines(block) else None
+    if not m:
+        raise AssertionError("no MEMFREE figure in %r" % lines(block))
+    return int(m.group(1))
+
+
+def case_residency(build, c):
+    """Install, refuse a second copy, remove with -r: DOS's free memory afterwards is
+    what it was before. Prints the resident size that DOS sees."""
+    blocks, _ = run(build, ["MEMFREE", "VESTREL", "MEMFREE", "VESTREL", "VESTREL -r", "MEMFREE",
+                            "VESTREL -r"], tools=["MEMFREE.COM"])
+    before, installed, after = (free_paragraphs(blocks[i]) for i in (0, 2, 5))
+    c.equal("installation: last console text", lines(blocks[1])[-1:], ["Vestrel installed"])
+    c.equal("installation: exit code", blocks[1]["exit"], 0)
+    c.equal("second start", lines(blocks[3])[-1:], ["Previous copy of VRL detected -- aborting."])
+    c.equal("second start: exit code", blocks[3]["exit"], 0)
+    c.equal("removal", lines(blocks[4])[-1:],
+            ["Previous copy of VRL detected and successfully removed."])
+    c.equal("removal: exit code", blocks[4]["exit"], 0)
+    c.equal("free paragraphs after the removal", after, before)
+    c.equal("removal without a copy", lines(blocks[6])[-1:],
+            ["Previous copy of VRL not found -- aborting."])
+    if installed >= before:
+        c.failures.append("installing took no memory: %d then %d" % (before, installed))
+    print("resident size: %d paragraphs (%d bytes) of conventional memory"
+          % (before - installed, 16 * (before - installed)))
+
+
+# The keys of a session at the DOS prompt, and the phrases they bring, in order.
+PROMPT_KEYS = "alt+2 s l enter alt+l a b capslock backspace backspace e x i t enter"
+PROMPT_LINE = ["C", "cowlon", "back slash", "greater than"]
+PROMPT_PHRASES = (["reeding"] + PROMPT_LINE + ["Exit"] + PROMPT_LINE +
+                  ["a", "b", "Caps ", "on", "back space", "back space", "E", "X", "I", "T"])
+
+
+def case_prompt(build, c):
+    """At the DOS prompt: Alt+2 enters reading mode ("reeding"), S and L read the
+    prompt line, Enter leaves ("Exit"), the hot key Alt+L reads the prompt line,
+    typed characters are echoed, Caps Lock is announced."""
+    blocks, synth = run(build, ["VESTREL", "COMMAND"], "--screen", "--keys", "2:" + PROMPT_KEYS)
+    c.equal("installation: exit code", blocks[0]["exit"], 0)
+    in_order(c, "phrases at the prompt", phrases(synth), PROMPT_PHRASES)
+
+
+def case_screen_echo(build, c):
+    """ECHOAPP writes each key back through INT 10h followed by "yes". Screen echo
+    auto (the default) skips the echoed key; off speaks no screen output; on speaks
+    the key a second time. Ctrl+O in reading mode cycles auto, off, on."""
+    blocks, synth = run(build, ["VESTREL", "ECHOAPP", "ECHOAPP", "ECHOAPP"],
+                        "--keys", "2:k esc",
+                        "--keys", "3:alt+2 ctrl+o enter k esc",
+                        "--keys", "4:alt+2 ctrl+o enter k esc", tools=["ECHOAPP.COM"])
+    text = "".join(synth)
+    runs = re.findall(r"\{(.*?)\}", text)
+    if len(runs) != 3:
+        c.failures.append("three ECHOAPP runs marked on COM1, got %r" % text)
+        return
+    want = [["k", "yes"],
+            ["reeding", "Screen ", "off", "Exit", "k"],
+            ["reeding", "Screen ", "on", "Exit", "k", "kyes"]]
+    for mode, got, expected in zip(("auto", "off", "on"), runs, want):
+        c.equal("screen echo " + mode, phrases([got]), expected)
+
+
+def case_settings(build, c):
+    """The settings dialogue (Ctrl+F in reading mode) at the DOS prompt: save A.SET,
+    change the screen echo, save B.SET, load A.SET back; the next Ctrl+O proves the
+    loaded value, and the two files on C: hold the two values."""
+    keys = ("alt+2 ctrl+f s a . s e t enter "
+            "alt+2 ctrl+o enter "
+            "alt+2 ctrl+f s b . s e t enter "
+            "alt+2 ctrl+f l a . s e t enter "
+            "alt+2 ctrl+o enter "
+            "e x i t enter")
+    with tempfile.TemporaryDirectory() as tmp:
+        blocks, synth = run(build, ["VESTREL", "COMMAND"], "--screen", "--keys", "2:" + keys,
+                            "--keep", tmp)
+        files = {}
+        for name in ("A.SET", "B.SET"):
+            path = os.path.join(tmp, "c", name)
+            files[name] = open(path, "rb").read() if os.path.exists(path) else None
+    got = phrases(synth)
+    save = ["Load or Save? ", "Save to? ", "a", "s", "e", "t"]
+    in_order(c, "dialogue phrases", got,
+             ["reeding"] + save + ["reeding", "Screen ", "off", "Exit"] +
+             ["reeding", "Load or Save? ", "Save to? ", "b"] +
+             ["reeding", "Load or Save? ", "Load from? ", "a"] +
+             ["reeding", "Screen ", "off", "Exit"])
+    for bad in ("Load failed.", "Save failed."):
+        if bad in got:
+            c.failures.append("the dialogue said %r" % bad)
+    for name, echo in (("A.SET", 2), ("B.SET", 0)):
+        data = files[name]
+        if data is None:
+            c.failures.append("no %s on C:" % name)
+            continue
+        c.equal(name + " size", len(data), 116)
+        c.equal(name + " screen echo byte", data[8] if len(data) > 8 else None, echo)
+
+
+# A long session for the stack marks: reading-mode commands of every kind, hot keys,
+# typing, the screen echo and the settings dialogue.
+LONG_KEYS = ("alt+2 u u u l d d alt+l s l e t b h c c , . left right up down "
+             "ctrl+left ctrl+right q r alt+i alt+i alt+o alt+k a x y alt+g @ "
+             "ctrl+c ctrl+c ctrl+p ctrl+p ctrl+s ctrl+s ctrl+k ctrl+k ctrl+k ctrl+o ctrl+o ctrl+o "
+             "ctrl+u ctrl+u ctrl+u ctrl+u ctrl+u ctrl+t ctrl+t ctrl+t ctrl+n f1 f2 f3 f4 f5 f6 "
+             "alt+s alt+m z enter "
+             "alt+l alt+i alt+o alt+k alt+g alt+s alt+m d i r space backspace del left right "
+             "capslock numlock capslock numlock ctrl+left ctrl+right "
+             "alt+j u l enter "
+             "alt+2 ctrl+f s m . s e t enter "
+             "alt+2 ctrl+f l m . s e t enter "
+             "backspace backspace backspace e x i t enter")
+
+
+HOOK_ENTRIES = {"KEY": "key_irq_handler", "TICK": "tick_handler", "IDLE": "idle_handler",
+                "KBD": "kbd_service_handler", "VID": "video_service_handler"}
+
+
+def static_budget(build):
+    """The worst case per hook that the build's stack check computed."""
+    with open(os.path.join(build, "dos", "VESTREL.budget")) as f:
+        text = f.read()
+    return {hook: int(re.search(r"^%s +(\d+) bytes" % entry, text, re.M).group(1))
+            for hook, entry in HOOK_ENTRIES.items()}
+
+
+def case_stack_marks(build, c):
+    """Fills the installed copy's hook stacks with a pattern, plays a long session at
+    the DOS prompt and in ECHOAPP, and reports the deepest use of any slice."""
+    blocks, synth = run(build, ["VESTREL", "STKMARK F", "COMMAND", "ECHOAPP", "STKMARK R"],
+                        "--screen", "--key-delay", "0.25",
+                        "--keys", "3:" + LONG_KEYS, "--keys", "4:a b c alt+2 u l enter d esc",
+                        "--timeout", "200", tools=["STKMARK.COM", "ECHOAPP.COM"])
+    c.equal("fill", blocks[1]["exit"], 0)
+    report = lines(blocks[4])
+    c.equal("report", blocks[4]["exit"], 0)
+    marks = {}
+    for line in report:
+        m = re.match(r"(\w+) max (\d+)$", line)
+        if m:
+            marks[m.group(1)] = int(m.group(2))
+    if sorted(marks) != sorted(["KEY", "TICK", "IDLE", "KBD", "VID"]):
+        c.failures.append("no marks for the five hooks in %r" % report)
+        return
+    budget = static_budget(build)
+    print("deepest slice use (the build's worst case): " +
+          ", ".join("%s %d (%d)" % (k, v, budget[k]) for k, v in marks.items()))
+    for hook, used in marks.items():
+        if used > budget[hook]:
+            c.failures.append("%s used %d bytes, more than the build's worst case %d"
+                              % (hook, used, budget[hook]))
+    for hook in ("KEY", "TICK", "KBD", "VID"):
+        if marks[hook] == 0:
+            c.failures.append("%s shows no use: the session did not reach it" % hook)
+    in_order(c, "the session ran", phrases(synth), ["reeding", "Exit", "Load or Save? "])
 
 
 CASES = {name[5:]: fn for name, fn in globals().items() if name.startswith("case_")}
