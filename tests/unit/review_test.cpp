@@ -16,17 +16,6 @@ void put(int16_t row, int16_t col) {
     rp().row = row;
     rp().column = col;
 }
-int cursor_row() {
-    int r, c;
-    sim::video_cursor(&r, &c);
-    return r;
-}
-int cursor_col() {
-    int r, c;
-    sim::video_cursor(&r, &c);
-    return c;
-}
-
 // A screen with the cursor somewhere, synchronised, events cleared.
 void synced(const sim::VideoSetup& s) {
     boot_screen(s);

@@ -20,6 +20,18 @@ inline sim::VideoSetup screen_of(std::vector<std::string> lines, uint8_t mode = 
     return s;
 }
 
+// Where the simulated display's cursor stands.
+inline int cursor_row() {
+    int r, c;
+    sim::video_cursor(&r, &c);
+    return r;
+}
+inline int cursor_col() {
+    int r, c;
+    sim::video_cursor(&r, &c);
+    return c;
+}
+
 // The tones logged since the last clear, as "HZ TICKS" items separated by commas.
 inline std::string tones_heard() {
     std::string out;

@@ -1,5 +1,6 @@
 // The simulated display: what INT 10h and video memory show a program.
 #include "platform/sim/sim.h"
+#include "screen_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -19,17 +20,6 @@ sim::VideoSetup screen_of(std::vector<std::string> lines, uint8_t mode = 3) {
     s.mode = mode;
     s.lines = std::move(lines);
     return s;
-}
-
-int cursor_row() {
-    int r, c;
-    sim::video_cursor(&r, &c);
-    return r;
-}
-int cursor_col() {
-    int r, c;
-    sim::video_cursor(&r, &c);
-    return c;
 }
 
 std::string tones_heard() {

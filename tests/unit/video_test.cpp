@@ -5,17 +5,6 @@
 
 namespace {
 
-int cursor_row() {
-    int r, c;
-    sim::video_cursor(&r, &c);
-    return r;
-}
-int cursor_col() {
-    int r, c;
-    sim::video_cursor(&r, &c);
-    return c;
-}
-
 TEST(Video, SetCursorClampsSignedPositionsToTheScreen) {
     struct Case {
         uint8_t mode;
