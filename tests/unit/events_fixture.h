@@ -48,8 +48,8 @@ class EventsTest : public ::testing::Test {
         std::strncpy(line, text, sizeof vr().speech.param_lines[n] - 1);
     }
 
-    // Presses keys by their script names, separated by blanks.
-    static void press(const std::string& names) {
+    // Acts on keys given by their script names, separated by blanks.
+    static void each_key(const std::string& names, void (*act)(const sim::Key&)) {
         size_t p = 0;
         while (p < names.size()) {
             size_t e = names.find(' ', p);
@@ -57,24 +57,14 @@ class EventsTest : public ::testing::Test {
             if (e > p) {
                 sim::Key k;
                 ASSERT_TRUE(sim::key_by_name(names.substr(p, e - p), &k)) << names;
-                sim::press_key(k);
+                act(k);
             }
             p = e + 1;
         }
     }
-    static void queue(const std::string& names) {
-        size_t p = 0;
-        while (p < names.size()) {
-            size_t e = names.find(' ', p);
-            if (e == std::string::npos) e = names.size();
-            if (e > p) {
-                sim::Key k;
-                ASSERT_TRUE(sim::key_by_name(names.substr(p, e - p), &k)) << names;
-                sim::queue_key(k);
-            }
-            p = e + 1;
-        }
-    }
+    // Pressed now, or queued for the next key wait.
+    static void press(const std::string& names) { each_key(names, sim::press_key); }
+    static void queue(const std::string& names) { each_key(names, sim::queue_key); }
 
     // The application's INT 16h read (function 00h or 10h): the AX it gets.
     static uint16_t app_read(uint8_t fn = 0x00) {
