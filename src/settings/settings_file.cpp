@@ -128,8 +128,8 @@ void load_or_save() {
     cs.reading_active = 0xFFFF;
     say("Load or Save? ");
     uint16_t code = 0;
-    kbd_read_key(&code);
-    if (code >= 'a' && code <= 'z') code = uint16_t(code - 32);
+    bool ascii = kbd_read_key(&code) != 0;
+    if (ascii && code >= 'a' && code <= 'z') code = uint16_t(code - 32);
     if (code == 'L') {
         say("Load from? ");
         read_file_name();

@@ -250,7 +250,8 @@ TEST_F(SettingsFileTest, DialogueSavesAndLoadsByTypedName) {
 }
 
 // At the first question only L and S act, by character code or, for a key without
-// one, by scan code: Del (scan 83) is S.
+// one, by scan code: Del (scan 83) is S, while Ctrl+Left (scan 115, the code of s) is
+// no letter and beeps.
 TEST_F(SettingsFileTest, FirstKeyChoosesLoadSaveOrBeeps) {
     struct Case {
         const char* key;
@@ -265,6 +266,7 @@ TEST_F(SettingsFileTest, FirstKeyChoosesLoadSaveOrBeeps) {
         {"enter", "|Load or Save? |"},
         {"esc", "|Load or Save? |"},
         {"f1", "|Load or Save? |"},
+        {"ctrl+left", "|Load or Save? |"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
