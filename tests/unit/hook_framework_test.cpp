@@ -254,6 +254,26 @@ TEST_F(HookTest, FrameWrittenBackIsWhatTheInterruptedCodeSees) {
     }
 }
 
+// A handler that moves the return frame: the interrupted code resumes at the frame's
+// cs:ip with its flags, popped from the new address.
+TEST_F(HookTest, MovedReturnFrameResumesAtTheFramesAddress) {
+    install_test_hook();
+    const FarPtr app_stack = {0x0200, 0x5000};
+    sim::set_stack_pointer(app_stack);
+    sim::set_code_position({0x1234, 0x4321});
+    g_on_hook = [](HookRegs* f, HookBlock*) {
+        f->sp = uint16_t(f->sp - 2);
+        f->ip = 0x5678;
+        f->flags |= FLAG_ZF;
+    };
+    sim::set_irq(false);
+    Regs r{};
+    seam_int(TEST_VECTOR, r);
+    EXPECT_TRUE(far_equal(sim::code_position(), {0x5678, 0x4321}));
+    EXPECT_TRUE(far_equal(sim::stack_pointer(), {0x0200 - 2, 0x5000}));
+    EXPECT_TRUE(r.flags & FLAG_ZF);
+}
+
 TEST_F(HookTest, NestedCallsRunOnTheNextSlicesAndGiveThemBack) {
     HookBlock* block = install_test_hook();
     uint16_t base = block->stack_base.off;

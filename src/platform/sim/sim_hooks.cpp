@@ -164,9 +164,9 @@ void dispatch(FarPtr at, Regs& r) {
     set_slot(ss, frame_at, SLOT_DS, frame->ds);
     set_slot(ss, frame_at, SLOT_ES, frame->es);
     r.di = frame->di;
-    poke16(ss, frame_at, frame->ip);
-    poke16(ss, uint16_t(frame_at + 2), frame->cs);
-    poke16(ss, uint16_t(frame_at + 4), frame->flags);
+    poke16(ss, frame->sp, frame->ip);
+    poke16(ss, uint16_t(frame->sp + 2), frame->cs);
+    poke16(ss, uint16_t(frame->sp + 4), frame->flags);
 
     // Steps 10 and 11: back on the interrupted stack; the slices of this call and of
     // any inner calls that never returned are given back.
