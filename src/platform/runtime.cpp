@@ -55,7 +55,8 @@ int text_open(TextFile* f, const char* name) {
     return dos_open(name, 0, &f->handle);
 }
 
-// The next byte of the file without taking it; -1 at the end or on a read error.
+// The next byte of the file without taking it; -1 at the end or on a read error. A
+// Ctrl+Z ends the text, as DOS editors write it and DOS text mode reads it.
 static int text_peek(TextFile* f) {
     if (f->pos == f->len) {
         if (f->eof) return -1;
@@ -66,6 +67,11 @@ static int text_peek(TextFile* f) {
         }
         f->pos = 0;
         f->len = got > sizeof f->buf ? uint16_t(sizeof f->buf) : got;
+    }
+    if (f->buf[f->pos] == 0x1A) {
+        f->eof = true;
+        f->pos = f->len;
+        return -1;
     }
     return static_cast<unsigned char>(f->buf[f->pos]);
 }

@@ -76,6 +76,11 @@ TEST_F(TextFiles, CrLfBecomesLfAndLongLinesContinue) {
     EXPECT_EQ(lines(big + "\r\n", 254), std::string(254, 'x') + "|" + std::string(46, 'x') + "\n|");
 }
 
+TEST_F(TextFiles, CtrlZEndsTheText) {
+    EXPECT_EQ(lines("ab\r\ncd\r\n\x1A", 10), "ab\n|cd\n|");
+    EXPECT_EQ(lines("ab\x1A\r\nnever\r\n", 10), "ab|");
+}
+
 TEST_F(TextFiles, MissingFileReportsTheDosError) {
     EXPECT_EQ(text_open(f, "none.txt"), 2);
     EXPECT_EQ(f->handle, -1);
