@@ -82,28 +82,9 @@ int hook_detect(int n, const char* ident, FarPtr* prev_vector, uint16_t* owner_p
 // if the interrupt had reached it directly; the caller's interrupt flag survives it.
 int hook_chain(FarPtr* prev_vector, HookRegs* frame) {
     if (far_is_null(*prev_vector)) return 1;
-    Regs r;
-    r.ax = frame->ax;
-    r.bx = frame->bx;
-    r.cx = frame->cx;
-    r.dx = frame->dx;
-    r.si = frame->si;
-    r.di = frame->di;
-    r.bp = frame->bp;
-    r.ds = frame->ds;
-    r.es = frame->es;
-    r.flags = frame->flags;
+    Regs r = hook_frame_regs(*frame);
     if (seam_call_handler(*prev_vector, r) != 0) return 1; // no room on the stack
-    frame->ax = r.ax;
-    frame->bx = r.bx;
-    frame->cx = r.cx;
-    frame->dx = r.dx;
-    frame->si = r.si;
-    frame->di = r.di;
-    frame->bp = r.bp;
-    frame->ds = r.ds;
-    frame->es = r.es;
-    frame->flags = r.flags;
+    hook_frame_take(*frame, r);
     return 0;
 }
 

@@ -64,6 +64,24 @@ static_assert(offsetof(HookRegs, ax) == 0 && offsetof(HookRegs, di) == 10 &&
                   offsetof(HookRegs, sp) == 24 && offsetof(HookRegs, ip) == 26,
               "frame words in order");
 
+// The general and segment registers and flags of a frame, as an interrupt handler
+// receives them, and back; ss, cs, ip and sp stay with the frame.
+inline Regs hook_frame_regs(const HookRegs& f) {
+    return Regs{f.ax, f.bx, f.cx, f.dx, f.si, f.di, f.bp, f.ds, f.es, f.flags};
+}
+inline void hook_frame_take(HookRegs& f, const Regs& r) {
+    f.ax = r.ax;
+    f.bx = r.bx;
+    f.cx = r.cx;
+    f.dx = r.dx;
+    f.si = r.si;
+    f.di = r.di;
+    f.bp = r.bp;
+    f.ds = r.ds;
+    f.es = r.es;
+    f.flags = r.flags;
+}
+
 int hook_install(int n, HookHandler handler, const char* ident, HookBlock* block, void* stack,
                  uint16_t slice_size, uint16_t nesting_limit);
 int hook_detect(int n, const char* ident, FarPtr* prev_vector, uint16_t* owner_psp);

@@ -153,14 +153,15 @@ def case_no_vrl(build, c):
 CASES = {name[5:]: fn for name, fn in globals().items() if name.startswith("case_")}
 
 
-def main():
+def main(cases=CASES):
+    """Runs the case named on the command line; shared by the other DOS test files."""
     ap = argparse.ArgumentParser()
     ap.add_argument("--build", required=True)
-    ap.add_argument("case", choices=sorted(CASES))
+    ap.add_argument("case", choices=sorted(cases))
     args = ap.parse_args()
     c = Check()
     try:
-        CASES[args.case](os.path.abspath(args.build), c)
+        cases[args.case](os.path.abspath(args.build), c)
     except AssertionError as e:
         c.failures.append(str(e))
     for f in c.failures:

@@ -9,7 +9,6 @@ typed with xdotool, checked on the phrases the synthesizer receives on COM1 (ton
 cannot be heard there).
 """
 
-import argparse
 import os
 import re
 import sys
@@ -225,21 +224,5 @@ def case_stack_marks(build, c):
 CASES = {name[5:]: fn for name, fn in globals().items() if name.startswith("case_")}
 
 
-def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--build", required=True)
-    ap.add_argument("case", choices=sorted(CASES))
-    args = ap.parse_args()
-    c = dos_tests.Check()
-    try:
-        CASES[args.case](os.path.abspath(args.build), c)
-    except AssertionError as e:
-        c.failures.append(str(e))
-    for f in c.failures:
-        print("FAIL: " + f)
-    print("%s: %s" % (args.case, "failed" if c.failures else "passed"))
-    return 1 if c.failures else 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(dos_tests.main(CASES))

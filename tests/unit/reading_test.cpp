@@ -12,13 +12,6 @@
 
 namespace {
 
-ScreenPos& rp() {
-    return vr().screen.review;
-}
-void put(int16_t row, int16_t col) {
-    rp().row = row;
-    rp().column = col;
-}
 // One phrase of `say`, as the log shows it.
 std::string S(const std::string& text) {
     return "\\r" + text + "\\r";

@@ -9,13 +9,6 @@
 
 namespace {
 
-ScreenPos& rp() {
-    return vr().screen.review;
-}
-void put(int16_t row, int16_t col) {
-    rp().row = row;
-    rp().column = col;
-}
 // A screen with the cursor somewhere, synchronised, events cleared.
 void synced(const sim::VideoSetup& s) {
     boot_screen(s);

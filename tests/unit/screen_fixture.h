@@ -20,6 +20,15 @@ inline sim::VideoSetup screen_of(std::vector<std::string> lines, uint8_t mode = 
     return s;
 }
 
+// The review position, and putting it somewhere.
+inline ScreenPos& rp() {
+    return vr().screen.review;
+}
+inline void put(int16_t row, int16_t col) {
+    rp().row = row;
+    rp().column = col;
+}
+
 // Where the simulated display's cursor stands.
 inline int cursor_row() {
     int r, c;

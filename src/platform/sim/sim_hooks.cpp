@@ -123,19 +123,11 @@ void dispatch(FarPtr at, Regs& r) {
     // Step 6: the frame at the top of the slice (kept word-aligned).
     g_stack.off = uint16_t((g_stack.off - sizeof(HookRegs)) & ~1u);
     auto* frame = reinterpret_cast<HookRegs*>(mem() + linear(g_stack));
-    frame->ax = r.ax;
-    frame->bx = r.bx;
-    frame->cx = r.cx;
-    frame->dx = r.dx;
-    frame->si = r.si;
-    frame->di = r.di;
-    frame->ds = r.ds;
-    frame->es = r.es;
+    hook_frame_take(*frame, r);
     frame->ss = ss;
     frame->ip = peek16(ss, frame_at);
     frame->cs = peek16(ss, uint16_t(frame_at + 2));
     frame->flags = peek16(ss, uint16_t(frame_at + 4));
-    frame->bp = r.bp;
     frame->sp = frame_at;
     g_stack.off = uint16_t(g_stack.off - HANDLER_CALL_BYTES);
 
