@@ -5,8 +5,9 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 # dosbox, xvfb, xdotool and python3: the DOSBox tests of VESTREL.COM (label "dos").
+# clang-format: the formatting check of the C++ sources.
 packages=(cmake ninja-build g++ binutils libgtest-dev googletest libespeak-ng-dev espeak-ng-data
-  libpcaudio-dev python3 dosbox xvfb xdotool)
+  libpcaudio-dev python3 dosbox xvfb xdotool clang-format)
 missing=()
 for p in "${packages[@]}"; do dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p"); done
 if [ ${#missing[@]} -gt 0 ]; then
@@ -15,6 +16,10 @@ if [ ${#missing[@]} -gt 0 ]; then
   apt-get update -qq
   apt-get install -y -qq "${missing[@]}"
 fi
+
+# Every tracked C++ source as .clang-format lays it out; the run fails when one
+# is not (clang-format -i FILE formats it).
+git ls-files -z -- '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror
 
 jobs=$(nproc)
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

@@ -1,5 +1,5 @@
-# The real DOS program: build/dos/VESTREL.COM, compiled from the same shared sources
-# as the host build (everything in src/ but the simulated PC) with the host g++ in
+# The real DOS program: build/dos/VESTREL.COM, compiled from the host build's core
+# sources (cmake/sources.cmake) and the real-mode seam with the host g++ in
 # -m16 mode, freestanding, and linked into one flat image at 0100h. Also builds the
 # small DOS tools of the DOSBox tests and registers those tests (label "dos").
 if(NOT VESTREL_DOS)
@@ -35,12 +35,23 @@ set(DOS_CXX_FLAGS
 set(DOS_LINK_FLAGS -m16 -nostdlib -static -Wl,--build-id=none -Wl,--gc-sections
   -Wl,--no-warn-rwx-segments -Wl,-z,noexecstack -Wl,-T,${DOS_LINKER_SCRIPT})
 
+# g++'s own flags, which clang does not know: they leave the DOS compile commands that
+# clang-tidy reads (the code they compile is the same).
+set(DOS_GXX_ONLY_FLAGS -mpreferred-stack-boundary=2 -fcallgraph-info=su)
+
 # Compiles one source (C++ or assembly) of the DOS target into OUT_VAR's object.
 function(vestrel_dos_object src out_var)
   file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${src})
   set(obj ${DOS_DIR}/obj/${rel}.o)
   get_filename_component(dir ${obj} DIRECTORY)
   file(MAKE_DIRECTORY ${dir})
+  if(src MATCHES "\\.cpp$")
+    set(flags ${DOS_CXX_FLAGS})
+    list(REMOVE_ITEM flags ${DOS_GXX_ONLY_FLAGS})
+    list(JOIN flags "\", \"" args)
+    set_property(GLOBAL APPEND PROPERTY VESTREL_DOS_COMPILE_COMMANDS
+      "{\"directory\": \"${DOS_DIR}\", \"file\": \"${src}\", \"output\": \"${obj}\",\n  \"arguments\": [\"${DOS_GXX}\", \"${args}\", \"-c\", \"${src}\", \"-o\", \"${obj}\"]}")
+  endif()
   add_custom_command(OUTPUT ${obj}
     COMMAND ${DOS_GXX} ${DOS_CXX_FLAGS} -MD -MF ${obj}.d -c ${src} -o ${obj}
     DEPENDS ${src}
@@ -48,6 +59,14 @@ function(vestrel_dos_object src out_var)
     COMMENT "DOS: ${rel}"
     VERBATIM)
   set(${out_var} ${obj} PARENT_SCOPE)
+endfunction()
+
+# build/dos/compile_commands.json: the C++ objects of the DOS target so far, for
+# clang-tidy -p build/dos (the host build's are in build/compile_commands.json).
+function(vestrel_dos_compile_commands)
+  get_property(entries GLOBAL PROPERTY VESTREL_DOS_COMPILE_COMMANDS)
+  list(JOIN entries ",\n" json)
+  file(WRITE ${DOS_DIR}/compile_commands.json "[\n${json}\n]\n")
 endfunction()
 
 # Links objects into a .COM image. The link goes through ELF (the command line's output
@@ -66,17 +85,13 @@ function(vestrel_dos_program name)
     VERBATIM)
 endfunction()
 
-file(GLOB_RECURSE dos_core CONFIGURE_DEPENDS ${DOS_SRC}/*.cpp)
-list(FILTER dos_core EXCLUDE REGEX "/src/platform/(sim|dos)/")
-file(GLOB dos_seam CONFIGURE_DEPENDS ${DOS_SRC}/platform/dos/*.cpp ${DOS_SRC}/platform/dos/*.S)
-
 set(dos_seam_objs)
-foreach(src ${dos_seam})
+foreach(src ${VESTREL_DOS_SEAM_SOURCES})
   vestrel_dos_object(${src} obj)
   list(APPEND dos_seam_objs ${obj})
 endforeach()
 set(dos_core_objs)
-foreach(src ${dos_core})
+foreach(src ${VESTREL_CORE_SOURCES})
   vestrel_dos_object(${src} obj)
   list(APPEND dos_core_objs ${obj})
 endforeach()
@@ -105,5 +120,6 @@ foreach(src ${dos_tools})
 endforeach()
 
 add_custom_target(vestrel_dos ALL DEPENDS ${dos_outputs})
+vestrel_dos_compile_commands()
 
 include(${CMAKE_SOURCE_DIR}/tests/dos/tests.cmake)

@@ -19,6 +19,7 @@ foreach(core hooks/hook_framework platform/bios platform/dos)
   list(APPEND hooktest_objs ${DOS_DIR}/obj/src/${core}.cpp.o)
 endforeach()
 vestrel_dos_program(HOOKTEST ${dos_seam_objs} ${hooktest_objs})
+vestrel_dos_compile_commands()
 
 # The worst-case stack use of each hook entry against its 400-byte slice, from the
 # compiler's stack-usage and call-graph files of VESTREL.COM's objects and its
