@@ -22,7 +22,7 @@ set(DOS_DIR ${CMAKE_BINARY_DIR}/dos)
 set(DOS_SRC ${CMAKE_SOURCE_DIR}/src)
 set(DOS_LINKER_SCRIPT ${DOS_SRC}/platform/dos/com.ld)
 set(DOS_CXX_FLAGS
-  -std=c++17 -m16 -march=i386 -Os -ffreestanding -fno-exceptions -fno-rtti -fno-pic -fno-pie
+  -std=c++20 -m16 -march=i386 -Os -ffreestanding -fno-exceptions -fno-rtti -fno-pic -fno-pie
   -fno-asynchronous-unwind-tables -fno-stack-protector -fno-threadsafe-statics
   -mgeneral-regs-only -mregparm=3 -mpreferred-stack-boundary=2 -nostdlib
   -ffunction-sections -fdata-sections
@@ -30,7 +30,7 @@ set(DOS_CXX_FLAGS
   # add 4 bytes to each.
   -fomit-frame-pointer
   -fstack-usage -fcallgraph-info=su
-  -Wall -Wextra -Werror
+  -Wall -Wextra -Wshadow -Werror
   -I${DOS_SRC} -I${DOS_SRC}/platform/dos)
 set(DOS_LINK_FLAGS -m16 -nostdlib -static -Wl,--build-id=none -Wl,--gc-sections
   -Wl,--no-warn-rwx-segments -Wl,-z,noexecstack -Wl,-T,${DOS_LINKER_SCRIPT})

@@ -5,6 +5,7 @@
 
 #include "commands/reading_mode.h"
 #include "platform/bios.h"
+#include "platform/keys.h"
 #include "platform/resident.h"
 #include "screen/video.h"
 #include "settings/settings_file.h"
@@ -14,8 +15,8 @@
 
 namespace {
 
-// Alt+2 as the BIOS stores it: no ASCII code, scan code 79h.
-constexpr uint16_t ACTIVATION_KEY = 0x7900;
+// Alt+2 as the BIOS stores it: no ASCII code.
+constexpr uint16_t ACTIVATION_KEY = key_word(SCAN_ALT_2, 0);
 
 enum : uint8_t {
     LOCK_NUM = 0x20,
@@ -31,6 +32,9 @@ enum : uint8_t {
 enum : uint16_t {
     KEY_BUFFER_COPY_SIZE = BDA_KBD_END - BDA_KBD_HEAD, // head, tail and sixteen slots
     KEY_SLOTS = 16,
+    // Fewer free slots than this (12 or more keys waiting) and the buffer is emptied
+    // before the BIOS stores the key, so the newest key always finds room.
+    KEY_SLOTS_KEPT_FREE = 4,
 };
 
 CommandsState& cs() {
@@ -54,7 +58,7 @@ void key_irq_handler(HookRegs* f, HookBlock* b) {
     if (hook_held_back(f, b)) return;
     CommandsState& c = cs();
     interrupts_off();
-    if (kbd_free_slots() < 4) kbd_flush();
+    if (kbd_free_slots() < KEY_SLOTS_KEPT_FREE) kbd_flush();
     hook_chain(&b->prev_vector, f);
     interrupts_off();
     if (c.key_hook_busy) return;
@@ -200,8 +204,9 @@ void video_service_handler(HookRegs* f, HookBlock* b) {
             if (rp.column == 0) phrase_end();
             const ReaderSettings& s = vr().settings.rs;
             bool in_window = cursor_in_window(s.output_window);
-            if (s.screen_echo == 1 && in_window) speak_char(ch, false);
-            if (s.screen_echo == 2 && ch != c.last_typed && in_window) speak_char(ch, false);
+            if (s.screen_echo == SCREEN_ECHO_ON && in_window) speak_char(ch, false);
+            if (s.screen_echo == SCREEN_ECHO_AUTO && ch != c.last_typed && in_window)
+                speak_char(ch, false);
             c.last_typed = 0;
             interrupts_off();
             c.video_hook_busy = 0;

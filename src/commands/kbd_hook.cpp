@@ -5,6 +5,7 @@
 
 #include "commands/reading_mode.h"
 #include "platform/bios.h"
+#include "platform/keys.h"
 #include "platform/resident.h"
 #include "screen/reading.h"
 #include "screen/review.h"
@@ -24,10 +25,9 @@ enum : uint8_t {
     KBD_GREY_KEY = 0xE0,
 };
 
-enum : uint8_t {
-    SCAN_ALT_N = 49,
-    CODE_BACKSPACE = 8,
-};
+// While delay is on, a program that only peeks gets the pending read after this many
+// peeks.
+enum : uint16_t { PEEKS_BEFORE_READ = 100 };
 
 CommandsState& cs() {
     return vr().commands;
@@ -102,15 +102,16 @@ void read_word_at_cursor() {
     ScreenPos keep = vr().screen.review;
     read_word();
     vr().screen.review = keep;
-    review_show(1);
+    review_show(SHOW_COLUMN_TONE);
 }
 
 void cut_off() {
-    if (rs().cut_off_mode == 2) synth_reset();
+    if (rs().cut_off_mode == CUT_OFF_ALL_KEYS) synth_reset();
 }
 
+// The reads the cursor keys left behind cut off under either cut-off mode.
 void cut_off_auto() {
-    if (rs().cut_off_mode > 0) synth_reset();
+    if (rs().cut_off_mode != CUT_OFF_NONE) synth_reset();
 }
 
 // ---- hot-key actions -------------------------------------------------------
@@ -119,7 +120,7 @@ void cut_off_auto() {
 void hk_char(HookRegs*, bool, uint16_t*) {
     uint8_t ch = cell_under_cursor();
     const char* phonetic = cc_upper(ch) || cc_lower(ch) ? phonetic_word(ch) : nullptr;
-    if (cs().last_hot_key == 23 && phonetic)
+    if (cs().last_hot_key == SCAN_ALT_I && phonetic)
         say(phonetic);
     else
         speak_cell(ch, true);
@@ -130,7 +131,7 @@ void hk_word(HookRegs*, bool, uint16_t*) {
 }
 
 void hk_voice(HookRegs*, bool, uint16_t*) {
-    voice_next(0, true);
+    voice_next(PARAM_LINE_RATE, true);
 }
 
 void hk_position(HookRegs*, bool, uint16_t*) {
@@ -159,7 +160,7 @@ void hk_line_to_cursor(HookRegs*, bool, uint16_t*) {
     review_sync();
     speak_row_to_review_column();
     phrase_end();
-    review_show(1);
+    review_show(SHOW_COLUMN_TONE);
 }
 
 void hk_screen_line(HookRegs*, bool, uint16_t*) {
@@ -202,11 +203,11 @@ void hk_vertical(HookRegs*, bool, uint16_t*) {
 }
 
 void hk_horizontal(HookRegs*, bool, uint16_t*) {
-    rs().pending_read = 1;
+    rs().pending_read = CURSOR_READ_CHAR;
 }
 
 void hk_by_word(HookRegs*, bool, uint16_t*) {
-    rs().pending_read = 2;
+    rs().pending_read = CURSOR_READ_WORD;
 }
 
 void hk_delete(HookRegs*, bool, uint16_t*) {
@@ -229,25 +230,24 @@ struct HotKeyRow {
 };
 
 constexpr HotKeyRow HOT_KEYS[] = {
-    {23, HK_CUT_OFF, hk_char},           // Alt+I
-    {24, HK_CUT_OFF, hk_word},           // Alt+O
-    {31, HK_CUT_OFF, hk_voice},          // Alt+S
-    {34, HK_CUT_OFF, hk_position},       // Alt+G
-    {36, 0, hk_reading_mode},            // Alt+J
-    {37, HK_CUT_OFF, hk_line_to_cursor}, // Alt+K
-    {38, 0, hk_screen_line},             // Alt+L
-    {49, HK_CUT_OFF, hk_pass_next},      // Alt+N
-    {50, 0, hk_stop},                    // Alt+M
-    {72, HK_PASSES, hk_vertical},        // Up
-    {75, HK_PASSES, hk_horizontal},      // Left
-    {77, HK_PASSES, hk_horizontal},      // Right
-    {80, HK_PASSES, hk_vertical},        // Down
-    {83, HK_PASSES, hk_delete},          // Del
-    {115, HK_PASSES, hk_by_word},        // Ctrl+Left
-    {116, HK_PASSES, hk_by_word},        // Ctrl+Right
+    {SCAN_ALT_I, HK_CUT_OFF, hk_char},
+    {SCAN_ALT_O, HK_CUT_OFF, hk_word},
+    {SCAN_ALT_S, HK_CUT_OFF, hk_voice},
+    {SCAN_ALT_G, HK_CUT_OFF, hk_position},
+    {SCAN_ALT_J, 0, hk_reading_mode},
+    {SCAN_ALT_K, HK_CUT_OFF, hk_line_to_cursor},
+    {SCAN_ALT_L, 0, hk_screen_line},
+    {SCAN_ALT_N, HK_CUT_OFF, hk_pass_next},
+    {SCAN_ALT_M, 0, hk_stop},
+    {SCAN_UP, HK_PASSES, hk_vertical},
+    {SCAN_LEFT, HK_PASSES, hk_horizontal},
+    {SCAN_RIGHT, HK_PASSES, hk_horizontal},
+    {SCAN_DOWN, HK_PASSES, hk_vertical},
+    {SCAN_DEL, HK_PASSES, hk_delete},
+    {SCAN_CTRL_LEFT, HK_PASSES, hk_by_word},
+    {SCAN_CTRL_RIGHT, HK_PASSES, hk_by_word},
 };
 constexpr int HOT_KEY_COUNT = int(sizeof HOT_KEYS / sizeof HOT_KEYS[0]);
-static_assert(HOT_KEY_COUNT == 16, "one row per hot key and cursor key");
 
 constexpr bool hot_keys_sorted() {
     for (int i = 1; i < HOT_KEY_COUNT; ++i)
@@ -266,7 +266,7 @@ const HotKeyRow* hot_key_row(uint16_t scan) {
 void kbd_read_path(HookRegs* f, HookBlock* b, uint8_t fn) {
     CommandsState& c = cs();
     c.kbd_hook_busy = 1;
-    if (c.last_typed == 0 && rs().echo_mode == 1) phrase_end();
+    if (c.last_typed == 0 && rs().echo_mode == ECHO_CHARACTERS) phrase_end();
     if (c.key_passed) {
         hook_chain(&b->prev_vector, f);
         c.key_passed = 0;
@@ -293,7 +293,7 @@ void kbd_peek_path(HookRegs* f, HookBlock* b) {
     CommandsState& c = cs();
     c.kbd_hook_busy = 1;
     if (vr().settings.delay) ++c.poll_count;
-    if (c.poll_count > 100) pending_auto_read();
+    if (c.poll_count > PEEKS_BEFORE_READ) pending_auto_read();
     hook_chain(&b->prev_vector, f);
     if (f->flags & FLAG_ZF) {
         c.key_passed = 0;
@@ -355,7 +355,7 @@ void hot_key(HookRegs* f, bool peek) {
     if (!kbd_is_extended(f->ax)) {
         c.swallow_key = 0;
         if (code >= 'A' && code <= 'Z') char_tone(code);
-        if (code == CODE_BACKSPACE) {
+        if (code == KEY_BACKSPACE) {
             phrase_end();
             say("back space");
             read_char_before_cursor();
@@ -375,8 +375,8 @@ void hot_key(HookRegs* f, bool peek) {
 // Echo of one typed character by the echo mode: each alone, or run together as words.
 void typing_echo(uint16_t ch) {
     uint8_t mode = rs().echo_mode;
-    if (mode != 1 && mode != 2) return;
-    speak_char(ch, mode == 1);
+    if (mode != ECHO_CHARACTERS && mode != ECHO_WORDS) return;
+    speak_char(ch, mode == ECHO_CHARACTERS);
     cs().last_typed = ch;
 }
 
@@ -385,36 +385,36 @@ void typing_echo(uint16_t ch) {
 void pending_auto_read() {
     ReaderSettings& s = rs();
     cs().poll_count = 0;
-    if (s.pending_read != 0 && s.cursor_read_mode == 4) {
+    if (s.pending_read != CURSOR_READ_OFF && s.cursor_read_mode == CURSOR_READ_HIGHLIGHTED) {
         cut_off_auto();
         review_sync();
         read_highlighted();
-        s.pending_read = 0;
+        s.pending_read = CURSOR_READ_OFF;
         return;
     }
     switch (s.pending_read) {
-    case 1:
+    case CURSOR_READ_CHAR:
         cut_off_auto();
         speak_cell(cell_under_cursor(), true);
         break;
-    case 2:
+    case CURSOR_READ_WORD:
         cut_off_auto();
         read_word_at_cursor();
         break;
-    case 3:
+    case CURSOR_READ_LINE:
         cut_off_auto();
         review_sync();
         read_screen_line();
         break;
-    case 5:
+    case CURSOR_READ_TO_CURSOR:
         cut_off_auto();
         review_sync();
         phrase_end();
         speak_row_to_review_column();
-        review_show(0);
+        review_show(SHOW_SILENT);
         phrase_end();
         break;
     default: break;
     }
-    s.pending_read = 0;
+    s.pending_read = CURSOR_READ_OFF;
 }

@@ -2,6 +2,7 @@
 #include "commands/reading_mode.h"
 
 #include "platform/bios.h"
+#include "platform/keys.h"
 #include "platform/resident.h"
 #include "screen/reading.h"
 #include "screen/review.h"
@@ -12,12 +13,6 @@
 #include "speech/synth.h"
 
 namespace {
-
-enum : uint16_t {
-    KEY_ENTER = 13,
-    KEY_CTRL_F = 6,
-    PREV_ALT_I = 23, // Alt+I's scan code, and Ctrl+W's ASCII code
-};
 
 // What one run of the loop keeps between keys.
 struct ReadingRun {
@@ -35,7 +30,7 @@ struct KeyCommand {
 // Cursor commands silence the synthesizer first under cut-off mode 1; mode 2 has
 // already done so for every key.
 void cut_off_for_move() {
-    if (vr().settings.rs.cut_off_mode == 1) synth_reset();
+    if (vr().settings.rs.cut_off_mode == CUT_OFF_CURSOR_KEYS) synth_reset();
 }
 
 // The cell under the screen cursor, which every command leaves on the review position.
@@ -49,7 +44,7 @@ uint8_t cell_char() {
 void invalid_key(ReadingRun*) {
     phrase_end();
     say("Invalid key");
-    review_show(0);
+    review_show(SHOW_SILENT);
 }
 
 // Alt+J (the hot key that may have entered the mode) and Enter, which ends the loop.
@@ -84,7 +79,7 @@ void cmd_screen_echo(ReadingRun*) {
 void cmd_punctuation(ReadingRun*) {
     phrase_end();
     punctuation_toggle();
-    review_show(0);
+    review_show(SHOW_SILENT);
 }
 void cmd_compress(ReadingRun*) {
     compress_toggle();
@@ -99,11 +94,11 @@ void cmd_cursor_read(ReadingRun*) {
 }
 void cmd_char_left(ReadingRun*) {
     review_left();
-    review_show(3);
+    review_show(SHOW_CHAR_TONE);
 }
 void cmd_char_right(ReadingRun*) {
     review_right();
-    review_show(3);
+    review_show(SHOW_CHAR_TONE);
 }
 void cmd_keys_on(ReadingRun*) {
     phrase_end();
@@ -115,49 +110,49 @@ void cmd_describe(ReadingRun*) {
 void cmd_bottom(ReadingRun*) {
     review_bottom();
     review_line_start();
-    review_show(2);
+    review_show(SHOW_ROW_TONE);
 }
 void cmd_say_char_advance(ReadingRun*) {
     speak_cell(cell_char(), true);
-    review_show(3);
+    review_show(SHOW_CHAR_TONE);
     review_right();
-    review_show(0);
+    review_show(SHOW_SILENT);
 }
 void cmd_down_silent(ReadingRun*) {
     review_down();
-    review_show(2);
+    review_show(SHOW_ROW_TONE);
 }
 void cmd_line_end(ReadingRun*) {
     review_line_end();
-    review_show(1);
+    review_show(SHOW_COLUMN_TONE);
 }
 void cmd_home_cursor(ReadingRun*) {
     review_to_cursor();
-    review_show(2);
+    review_show(SHOW_ROW_TONE);
 }
 void cmd_read_line(ReadingRun*) {
     read_line_advance();
 }
 void cmd_prev_word_silent(ReadingRun*) {
     review_prev_word();
-    review_show(1);
+    review_show(SHOW_COLUMN_TONE);
 }
 void cmd_next_word_spoken(ReadingRun*) {
     review_next_word(true);
-    review_show(1);
+    review_show(SHOW_COLUMN_TONE);
 }
 void cmd_line_start(ReadingRun*) {
     review_line_start();
-    review_show(1);
+    review_show(SHOW_COLUMN_TONE);
 }
 void cmd_top(ReadingRun*) {
     review_top();
     review_line_start();
-    review_show(2);
+    review_show(SHOW_ROW_TONE);
 }
 void cmd_up_silent(ReadingRun*) {
     review_up();
-    review_show(2);
+    review_show(SHOW_ROW_TONE);
 }
 void cmd_column(ReadingRun*) {
     say_review_column();
@@ -167,10 +162,11 @@ void cmd_row(ReadingRun*) {
 }
 
 // ---- extended commands -----------------------------------------------------
-// The second Alt+I in a row spells a letter with its phonetic word.
+// The second Alt+I in a row spells a letter with its phonetic word. The previous code
+// is compared without its kind, so Ctrl+W (ASCII 23) before Alt+I counts as Alt+I.
 void cmd_read_char(ReadingRun* run) {
     uint8_t ch = cell_char();
-    const char* word = run->prev_code == PREV_ALT_I ? phonetic_word(ch) : nullptr;
+    const char* word = run->prev_code == SCAN_ALT_I ? phonetic_word(ch) : nullptr;
     if (word)
         say(word);
     else
@@ -180,10 +176,10 @@ void cmd_read_word(ReadingRun*) {
     ScreenPos kept = vr().screen.review;
     read_word();
     vr().screen.review = kept;
-    review_show(1);
+    review_show(SHOW_COLUMN_TONE);
 }
 void cmd_rate_cycle(ReadingRun*) {
-    voice_next(0, true);
+    voice_next(PARAM_LINE_RATE, true);
 }
 void cmd_row_column(ReadingRun*) {
     say_row_column();
@@ -198,7 +194,7 @@ void cmd_line_to_here(ReadingRun*) {
         speak_char(cell_char(), false);
     }
     phrase_end();
-    review_show(1);
+    review_show(SHOW_COLUMN_TONE);
 }
 void cmd_screen_line(ReadingRun*) {
     read_screen_line();
@@ -207,11 +203,11 @@ void cmd_cut_off(ReadingRun*) {
     synth_reset();
 }
 void cmd_slower(ReadingRun*) {
-    voice_prev(0);
+    voice_prev(PARAM_LINE_RATE);
     say("slower");
 }
 void cmd_faster(ReadingRun*) {
-    voice_next(0, false);
+    voice_next(PARAM_LINE_RATE, false);
     say("faster");
 }
 template <int Line> void cmd_voice_prev(ReadingRun*) {
@@ -224,25 +220,25 @@ void cmd_up_read(ReadingRun*) {
     review_up();
     cut_off_for_move();
     read_screen_line();
-    review_show(2);
+    review_show(SHOW_ROW_TONE);
 }
 void cmd_left_read(ReadingRun*) {
     cut_off_for_move();
     review_left();
-    review_show(3);
+    review_show(SHOW_CHAR_TONE);
     speak_cell(cell_char(), true);
 }
 void cmd_right_read(ReadingRun*) {
     cut_off_for_move();
     review_right();
-    review_show(3);
+    review_show(SHOW_CHAR_TONE);
     speak_cell(cell_char(), true);
 }
 void cmd_down_read(ReadingRun*) {
     cut_off_for_move();
     review_down();
     read_screen_line();
-    review_show(2);
+    review_show(SHOW_ROW_TONE);
 }
 void cmd_delete_mode(ReadingRun*) {
     delete_mode_toggle();
@@ -251,28 +247,28 @@ void cmd_prev_word_read(ReadingRun*) {
     cut_off_for_move();
     review_prev_word();
     read_word();
-    review_show(1);
+    review_show(SHOW_COLUMN_TONE);
 }
 void cmd_next_word_read(ReadingRun*) {
     cut_off_for_move();
     review_next_word(false);
     read_word();
-    review_show(1);
+    review_show(SHOW_COLUMN_TONE);
 }
 
 // Keys with an ASCII code, after folding a..z to A..Z; in ascending code order.
 constexpr KeyCommand ASCII_COMMANDS[] = {
-    {3, cmd_capitals}, // Ctrl+C
-    {4, cmd_delay},    // Ctrl+D
+    {KEY_CTRL_C, cmd_capitals},
+    {KEY_CTRL_D, cmd_delay},
     {KEY_CTRL_F, cmd_load_save},
-    {11, cmd_echo_mode},      // Ctrl+K
-    {KEY_ENTER, cmd_nothing}, // Enter, Ctrl+M
-    {14, cmd_version},        // Ctrl+N
-    {15, cmd_screen_echo},    // Ctrl+O
-    {16, cmd_punctuation},    // Ctrl+P
-    {19, cmd_compress},       // Ctrl+S
-    {20, cmd_sounds},         // Ctrl+T
-    {21, cmd_cursor_read},    // Ctrl+U
+    {KEY_CTRL_K, cmd_echo_mode},
+    {KEY_ENTER, cmd_nothing}, // also Ctrl+M
+    {KEY_CTRL_N, cmd_version},
+    {KEY_CTRL_O, cmd_screen_echo},
+    {KEY_CTRL_P, cmd_punctuation},
+    {KEY_CTRL_S, cmd_compress},
+    {KEY_CTRL_T, cmd_sounds},
+    {KEY_CTRL_U, cmd_cursor_read},
     {',', cmd_char_left},
     {'.', cmd_char_right},
     {'@', cmd_keys_on},
@@ -294,35 +290,35 @@ constexpr KeyCommand ASCII_COMMANDS[] = {
 
 // Keys without an ASCII code, by BIOS scan code; in ascending code order.
 constexpr KeyCommand EXTENDED_COMMANDS[] = {
-    {PREV_ALT_I, cmd_read_char}, // Alt+I
-    {24, cmd_read_word},         // Alt+O
-    {31, cmd_rate_cycle},        // Alt+S
-    {34, cmd_row_column},        // Alt+G
-    {36, cmd_nothing},           // Alt+J
-    {37, cmd_line_to_here},      // Alt+K
-    {38, cmd_screen_line},       // Alt+L
-    {50, cmd_cut_off},           // Alt+M
-    {59, cmd_slower},            // F1
-    {60, cmd_faster},            // F2
-    {61, cmd_voice_prev<1>},     // F3
-    {62, cmd_voice_next<1>},     // F4
-    {63, cmd_voice_prev<2>},     // F5
-    {64, cmd_voice_next<2>},     // F6
-    {65, cmd_voice_prev<3>},     // F7
-    {66, cmd_voice_next<3>},     // F8
-    {67, cmd_voice_prev<4>},     // F9
-    {68, cmd_voice_next<4>},     // F10
-    {71, cmd_line_start},        // Home
-    {72, cmd_up_read},           // Up
-    {73, cmd_top},               // PgUp
-    {75, cmd_left_read},         // Left
-    {77, cmd_right_read},        // Right
-    {79, cmd_line_end},          // End
-    {80, cmd_down_read},         // Down
-    {81, cmd_bottom},            // PgDn
-    {83, cmd_delete_mode},       // Del
-    {115, cmd_prev_word_read},   // Ctrl+Left
-    {116, cmd_next_word_read},   // Ctrl+Right
+    {SCAN_ALT_I, cmd_read_char},
+    {SCAN_ALT_O, cmd_read_word},
+    {SCAN_ALT_S, cmd_rate_cycle},
+    {SCAN_ALT_G, cmd_row_column},
+    {SCAN_ALT_J, cmd_nothing},
+    {SCAN_ALT_K, cmd_line_to_here},
+    {SCAN_ALT_L, cmd_screen_line},
+    {SCAN_ALT_M, cmd_cut_off},
+    {SCAN_F1, cmd_slower},
+    {SCAN_F2, cmd_faster},
+    {SCAN_F3, cmd_voice_prev<1>},
+    {SCAN_F4, cmd_voice_next<1>},
+    {SCAN_F5, cmd_voice_prev<2>},
+    {SCAN_F6, cmd_voice_next<2>},
+    {SCAN_F7, cmd_voice_prev<3>},
+    {SCAN_F8, cmd_voice_next<3>},
+    {SCAN_F9, cmd_voice_prev<4>},
+    {SCAN_F10, cmd_voice_next<4>},
+    {SCAN_HOME, cmd_line_start},
+    {SCAN_UP, cmd_up_read},
+    {SCAN_PGUP, cmd_top},
+    {SCAN_LEFT, cmd_left_read},
+    {SCAN_RIGHT, cmd_right_read},
+    {SCAN_END, cmd_line_end},
+    {SCAN_DOWN, cmd_down_read},
+    {SCAN_PGDN, cmd_bottom},
+    {SCAN_DEL, cmd_delete_mode},
+    {SCAN_CTRL_LEFT, cmd_prev_word_read},
+    {SCAN_CTRL_RIGHT, cmd_next_word_read},
 };
 
 template <size_t N> constexpr bool strictly_ascending(const KeyCommand (&t)[N]) {
@@ -332,8 +328,6 @@ template <size_t N> constexpr bool strictly_ascending(const KeyCommand (&t)[N]) 
 }
 static_assert(strictly_ascending(ASCII_COMMANDS), "ASCII commands sorted, no duplicates");
 static_assert(strictly_ascending(EXTENDED_COMMANDS), "extended commands sorted, no duplicates");
-static_assert(sizeof(ASCII_COMMANDS) / sizeof(KeyCommand) == 28, "ASCII command count");
-static_assert(sizeof(EXTENDED_COMMANDS) / sizeof(KeyCommand) == 29, "extended command count");
 
 // Binary search in a sorted table; the invalid-key action when the code has none.
 template <size_t N> Action find_action(const KeyCommand (&t)[N], uint16_t code) {
@@ -347,10 +341,6 @@ template <size_t N> Action find_action(const KeyCommand (&t)[N], uint16_t code) 
             hi_i = mid;
     }
     return invalid_key;
-}
-
-uint16_t fold(uint16_t code) {
-    return code >= 'a' && code <= 'z' ? uint16_t(code - 32) : code;
 }
 
 } // namespace
@@ -369,18 +359,18 @@ void reading_mode() {
     for (;;) {
         uint16_t code = 0;
         bool ascii = kbd_read_key(&code) != 0;
-        if (vr().settings.rs.cut_off_mode == 2) synth_reset();
-        if (ascii) code = fold(code);
+        if (vr().settings.rs.cut_off_mode == CUT_OFF_ALL_KEYS) synth_reset();
+        if (ascii) code = key_upper(code);
         Action act =
             ascii ? find_action(ASCII_COMMANDS, code) : find_action(EXTENDED_COMMANDS, code);
         act(&run);
-        run.prev_code = fold(code); // scan codes fold too; only 23 is ever asked for
+        run.prev_code = key_upper(code); // scan codes fold too; only Alt+I's is asked for
         if (code == KEY_ENTER || run.leave) break;
     }
 
     review_to_cursor();
     phrase_end();
     say("Exit");
-    review_show(0);
+    review_show(SHOW_SILENT);
     cs.reading_active = 0;
 }

@@ -27,7 +27,7 @@ int bios_call(int n, BiosRegs& r) {
 
 // Keys with an ASCII code are handled by it, the others by their scan code.
 int kbd_read_key(uint16_t* code) {
-    BiosRegs r{0x0000, 0, 0, 0, 0};
+    BiosRegs r{.ax = 0x0000};
     bios_call(0x16, r);
     if (lo(r.ax) != 0) {
         *code = lo(r.ax);
@@ -38,7 +38,7 @@ int kbd_read_key(uint16_t* code) {
 }
 
 int kbd_peek_key(uint8_t* ascii, uint8_t* scan) {
-    BiosRegs r{0x0100, 0, 0, 0, 0};
+    BiosRegs r{.ax = 0x0100};
     bios_call(0x16, r);
     if (r.flags & FLAG_ZF) return 0;
     *ascii = lo(r.ax);
@@ -58,7 +58,7 @@ int kbd_flush() {
 }
 
 uint8_t kbd_shift_flags(uint16_t* w) {
-    BiosRegs r{0x0200, 0, 0, 0, 0};
+    BiosRegs r{.ax = 0x0200};
     bios_call(0x16, r);
     if (w) *w = uint16_t((*w & 0xFF00) | lo(r.ax));
     return lo(r.ax);

@@ -5,7 +5,7 @@
 #include "platform/seam.h"
 
 struct BiosRegs {
-    uint16_t ax, bx, cx, dx, flags; // flags: out only
+    uint16_t ax = 0, bx = 0, cx = 0, dx = 0, flags = 0; // flags: out only
 };
 
 // Interrupt n (10h..1Ch only) with AX..DX; 0, or -1 and nothing called for other

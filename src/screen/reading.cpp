@@ -84,7 +84,7 @@ void read_word() {
     }
     review_next_word(true);
     p = saved;
-    review_show(0);
+    review_show(SHOW_SILENT);
 }
 
 void read_char_before_cursor() {
@@ -148,7 +148,7 @@ void read_line_advance() {
         ++p.row;
         p.column = w.left;
     }
-    review_show(2);
+    review_show(SHOW_ROW_TONE);
 }
 
 void read_screen_line() {
@@ -161,7 +161,7 @@ void read_screen_line() {
     read_line();
     pos() = saved;
     window = saved_window;
-    review_show(0);
+    review_show(SHOW_SILENT);
 }
 
 // 1 highlighted, 0 not, -1 for a type that names no highlight.
@@ -208,7 +208,7 @@ void describe_cell() {
     phrase_end();
     say("ask e");
     say_number(ch);
-    if (vr().screen.geometry.mode == 7) {
+    if (vr().screen.geometry.mode == VIDEO_MODE_MONO_TEXT) {
         if (bg == 0 && fg == 1) say("underlined");
         if (bg & 0x08) say("blinking");
         if (bg == 7 && fg == 0) say("inverse");

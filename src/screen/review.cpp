@@ -35,19 +35,19 @@ void review_sync() {
 
 // Ends a command: the screen cursor goes onto the review position (clamped to the
 // screen there), with the tone of the kind of move.
-void review_show(int kind) {
+void review_show(ReviewTone kind) {
     const ScreenPos& p = vr().screen.review;
     video_set_cursor(p.row, p.column);
     switch (kind) {
-    case 1: column_tone(); break;
-    case 2: row_tone(); break;
-    case 3: {
+    case SHOW_COLUMN_TONE: column_tone(); break;
+    case SHOW_ROW_TONE: row_tone(); break;
+    case SHOW_CHAR_TONE: {
         uint8_t ch, fg, bg;
         video_read_cell(&ch, &fg, &bg);
         char_tone(ch);
         break;
     }
-    default: break;
+    case SHOW_SILENT: break;
     }
 }
 

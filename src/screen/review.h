@@ -4,8 +4,11 @@
 
 #include "settings/settings_state.h"
 
+// The tone that tells what kind of move a command made, as review_show gives it.
+enum ReviewTone : uint8_t { SHOW_SILENT, SHOW_COLUMN_TONE, SHOW_ROW_TONE, SHOW_CHAR_TONE };
+
 void review_sync();
-void review_show(int kind); // 0 none, 1 column tone, 2 row tone, 3 character tone
+void review_show(ReviewTone kind);
 void review_up();
 void review_down();
 void review_left();

@@ -11,7 +11,7 @@ enum : uint16_t {
     MODEL_BYTE_SEG = 0xFFFF,
     MODEL_BYTE_OFF = 0x000E,
 };
-enum : uint8_t { MODEL_PC_JR = 0xFD, MODEL_PC_CONVERTIBLE = 0xF9, MONO_TEXT_MODE = 7 };
+enum : uint8_t { MODEL_PC_JR = 0xFD, MODEL_PC_CONVERTIBLE = 0xF9 };
 
 static void video_bios(BiosRegs& r) {
     bios_call(VIDEO_INT, r);
@@ -19,7 +19,7 @@ static void video_bios(BiosRegs& r) {
 
 // The cursor of page 0, as the BIOS keeps it.
 void video_get_cursor(int16_t* row, int16_t* col) {
-    BiosRegs r{0x0300, 0x0000, 0, 0, 0};
+    BiosRegs r{.ax = 0x0300};
     video_bios(r);
     *row = hi(r.dx);
     *col = lo(r.dx);
@@ -40,12 +40,12 @@ void video_set_cursor(int16_t row, int16_t col) {
         col = 0;
     else if (col > cols - 1)
         col = int16_t(cols - 1);
-    BiosRegs r{0x0200, 0x0000, 0, word(uint8_t(row), uint8_t(col)), 0};
+    BiosRegs r{.ax = 0x0200, .dx = word(uint8_t(row), uint8_t(col))};
     video_bios(r);
 }
 
 void video_get_mode(uint8_t* mode, uint8_t* cols) {
-    BiosRegs r{0x0F00, 0, 0, 0, 0};
+    BiosRegs r{.ax = 0x0F00};
     video_bios(r);
     *mode = lo(r.ax);
     *cols = hi(r.ax);
@@ -53,7 +53,7 @@ void video_get_mode(uint8_t* mode, uint8_t* cols) {
 
 // The cell under the screen cursor; the attribute as foreground and background nibbles.
 void video_read_cell(uint8_t* ch, uint8_t* fg, uint8_t* bg) {
-    BiosRegs r{0x0800, 0x0000, 0, 0, 0};
+    BiosRegs r{.ax = 0x0800};
     video_bios(r);
     *ch = lo(r.ax);
     *fg = uint8_t(hi(r.ax) & 0x0F);
@@ -63,7 +63,7 @@ void video_read_cell(uint8_t* ch, uint8_t* fg, uint8_t* bg) {
 // The EGA BIOS's row count. A function of its own so that its register block is not
 // on the stack while the detection runs: both lie deep in the hooks' call paths.
 [[gnu::noinline]] static int ega_rows() {
-    BiosRegs r{0x1130, 0x0000, 0, 0, 0};
+    BiosRegs r{.ax = 0x1130};
     video_bios(r);
     return lo(r.dx) + 1;
 }
@@ -80,10 +80,10 @@ int screen_rows() {
 bool video_cell_address(int16_t row, int16_t col, FarPtr* out) {
     uint8_t mode, cols;
     video_get_mode(&mode, &cols);
-    if (mode > 3 && mode != MONO_TEXT_MODE) return false;
+    if (mode > VIDEO_MODE_LAST_COLOUR_TEXT && mode != VIDEO_MODE_MONO_TEXT) return false;
     if (col < 0 || col >= cols) return false;
     if (row < 0 || row >= screen_rows()) return false;
-    out->seg = mode == MONO_TEXT_MODE ? MONO_TEXT_SEG : COLOUR_TEXT_SEG;
+    out->seg = mode == VIDEO_MODE_MONO_TEXT ? MONO_TEXT_SEG : COLOUR_TEXT_SEG;
     out->off = uint16_t((row * cols + col) * 2);
     return true;
 }
@@ -97,7 +97,7 @@ void detect_adapter() {
     if (a.model_byte == MODEL_PC_JR || a.model_byte == MODEL_PC_CONVERTIBLE) {
         a.ega_present = 0;
     } else {
-        BiosRegs r{0x1200, 0xFF10, 0x000F, 0, 0};
+        BiosRegs r{.ax = 0x1200, .bx = 0xFF10, .cx = 0x000F};
         video_bios(r);
         a.ega_present = (lo(r.cx) < 0x0C && hi(r.bx) <= 1 && lo(r.bx) <= 3) ? 1 : 0;
     }

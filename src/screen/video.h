@@ -2,6 +2,9 @@
 #pragma once
 #include "platform/seam.h"
 
+// The monochrome adapter's text mode; modes 0 to 3 are the colour text modes.
+enum : uint8_t { VIDEO_MODE_MONO_TEXT = 7, VIDEO_MODE_LAST_COLOUR_TEXT = 3 };
+
 void video_get_cursor(int16_t* row, int16_t* col);
 void video_set_cursor(int16_t row, int16_t col);
 void video_get_mode(uint8_t* mode, uint8_t* cols);

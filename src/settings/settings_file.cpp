@@ -3,6 +3,7 @@
 
 #include "platform/bios.h"
 #include "platform/dos.h"
+#include "platform/keys.h"
 #include "platform/resident.h"
 #include "speech/speak.h"
 #include "speech/tones.h"
@@ -12,9 +13,6 @@
 namespace {
 
 enum : uint16_t {
-    KEY_BACKSPACE = 8,
-    KEY_ENTER = 13,
-    KEY_DEL_CHAR = 127,
     FILE_PIECES = 21,
     SINGLE_BYTE_PIECES = 18,
 };
@@ -129,7 +127,7 @@ void load_or_save() {
     say("Load or Save? ");
     uint16_t code = 0;
     bool ascii = kbd_read_key(&code) != 0;
-    if (ascii && code >= 'a' && code <= 'z') code = uint16_t(code - 32);
+    if (ascii) code = key_upper(code);
     if (code == 'L') {
         say("Load from? ");
         read_file_name();

@@ -11,23 +11,61 @@
 
 namespace {
 
-// The names of a cycle's values, in value order; any other value is "off", stored as 0.
+// The names of a cycle's values, indexed by value; any other value is "off", stored as 0.
 struct CycleWords {
     const char* const* words;
     uint8_t count;
 };
 
-constexpr const char* kEchoWords[] = {"off", "characters", "words"};
-constexpr const char* kScreenEchoWords[] = {"off", "on", "auto"};
-constexpr const char* kSoundsWords[] = {"off", "beeps", "all"};
-constexpr const char* kCursorReadWords[] = {"off", "characters", "words", "lines"};
-static_assert(sizeof(kEchoWords) / sizeof(kEchoWords[0]) == 3, "echo: off, characters, words");
-static_assert(sizeof(kScreenEchoWords) / sizeof(kScreenEchoWords[0]) == 3, "off, on, auto");
-static_assert(sizeof(kSoundsWords) / sizeof(kSoundsWords[0]) == 3, "off, beeps, all");
-static_assert(sizeof(kCursorReadWords) / sizeof(kCursorReadWords[0]) == 4, "off to lines");
+// A word table with one slot per value of its setting, filled by value name.
+template <size_t N> struct WordTable { const char* word[N]; };
 
-template <size_t N> constexpr CycleWords cycle_words(const char* const (&w)[N]) {
-    return {w, uint8_t(N)};
+template <size_t N> constexpr bool every_value_named(const WordTable<N>& t) {
+    for (const char* w : t.word)
+        if (!w) return false;
+    return true;
+}
+
+constexpr auto kEchoWords = [] {
+    WordTable<ECHO_MODE_COUNT> t{};
+    t.word[ECHO_OFF] = "off";
+    t.word[ECHO_CHARACTERS] = "characters";
+    t.word[ECHO_WORDS] = "words";
+    return t;
+}();
+constexpr auto kScreenEchoWords = [] {
+    WordTable<SCREEN_ECHO_COUNT> t{};
+    t.word[SCREEN_ECHO_OFF] = "off";
+    t.word[SCREEN_ECHO_ON] = "on";
+    t.word[SCREEN_ECHO_AUTO] = "auto";
+    return t;
+}();
+constexpr auto kSoundsWords = [] {
+    WordTable<SOUNDS_COUNT> t{};
+    t.word[SOUNDS_OFF] = "off";
+    t.word[SOUNDS_BEEPS] = "beeps";
+    t.word[SOUNDS_ALL] = "all";
+    return t;
+}();
+// Only the values the reading-mode cycle steps through; the others come from a file.
+constexpr auto kCursorReadWords = [] {
+    WordTable<CURSOR_READ_CYCLE> t{};
+    t.word[CURSOR_READ_OFF] = "off";
+    t.word[CURSOR_READ_CHAR] = "characters";
+    t.word[CURSOR_READ_WORD] = "words";
+    t.word[CURSOR_READ_LINE] = "lines";
+    return t;
+}();
+static_assert(every_value_named(kEchoWords), "a word for every echo mode");
+static_assert(every_value_named(kScreenEchoWords), "a word for every screen-echo value");
+static_assert(every_value_named(kSoundsWords), "a word for every sounds value");
+static_assert(every_value_named(kCursorReadWords), "a word for every value of the cycle");
+// A cycle wraps to its first word, which names the value every unknown one becomes.
+static_assert(ECHO_OFF == 0 && SCREEN_ECHO_OFF == 0 && SOUNDS_OFF == 0 && CURSOR_READ_OFF == 0,
+              "off is the value 0");
+
+template <size_t N> constexpr CycleWords cycle_words(const WordTable<N>& t) {
+    return {t.word, uint8_t(N)};
 }
 
 // Flags turn into exactly 1 or 0 whatever non-zero value they held.
@@ -55,7 +93,17 @@ struct LockKeyWord {
 };
 constexpr LockKeyWord kKeysOnWords[] = {
     {0x10, "scroll "}, {0x20, "number "}, {0x40, "caps "}, {0x80, "insert "}};
-static_assert(sizeof(kKeysOnWords) / sizeof(kKeysOnWords[0]) == 4, "bits 4 to 7");
+
+// One bit each, from the lowest up: the lock and insert states are said in bit order.
+constexpr bool single_bits_rising() {
+    uint8_t prev = 0;
+    for (const LockKeyWord& k : kKeysOnWords) {
+        if ((k.bit & (k.bit - 1)) != 0 || k.bit <= prev) return false;
+        prev = k.bit;
+    }
+    return true;
+}
+static_assert(single_bits_rising(), "lock words in rising bit order");
 
 ReaderSettings& rs() {
     return vr().settings.rs;

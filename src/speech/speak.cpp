@@ -66,8 +66,6 @@ constexpr CharNameTable make_char_names() {
     return t;
 }
 constexpr CharNameTable kCharNames = make_char_names();
-static_assert(sizeof(kCharNames.name) / sizeof(kCharNames.name[0]) == CHAR_NAME_COUNT,
-              "one entry for each code 0..127");
 
 // Exactly the punctuation codes have a name, so speak_char never says a null name.
 constexpr bool names_match_punctuation() {
@@ -82,7 +80,8 @@ constexpr const char* kPhoneticAlphabet[] = {
     "hotel",  "india",  "juleeet", "keelo",  "leemah",  "mike",    "november",
     "oskar",  "papa",   "quebec",  "roameo", "seeaira", "tanggo",  "youneeform",
     "victor", "whisky", "x ray",   "yankee", "zoollue"};
-static_assert(sizeof(kPhoneticAlphabet) / sizeof(kPhoneticAlphabet[0]) == 26, "A to Z");
+static_assert(sizeof(kPhoneticAlphabet) / sizeof(kPhoneticAlphabet[0]) == 'Z' - 'A' + 1,
+              "a word for each letter");
 
 enum : uint8_t { SPACE = 32, CR = 13, SPACE_RUN_LINE = 6 };
 

@@ -98,8 +98,8 @@ void phrase_end() {
 
 void synth_reset() {
     send_param_line(LINE_CUT_OFF);
-    voice_back(0);
-    voice_next(0, false);
+    voice_back(PARAM_LINE_RATE);
+    voice_next(PARAM_LINE_RATE, false);
 }
 
 static bool voice_line(int n) {

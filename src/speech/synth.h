@@ -3,6 +3,9 @@
 #include <stdint.h>
 
 enum : int { PARAM_LINE_COUNT = 8, PARAM_LINE_SIZE = 256, VOICE_INDEX_COUNT = 6 };
+// Line 0 holds the speech rates, the list every cut-off sends again; lines 1 to 4 the
+// further voice lists (F3 to F10 in reading mode).
+enum : int { PARAM_LINE_RATE = 0 };
 #define PARAM_FILE_NAME "default.VRL"
 
 void load_param_file();

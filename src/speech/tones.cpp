@@ -16,6 +16,16 @@ enum : uint16_t {
     POSITION_TONE_FLOOR_HZ = 20,
     ERROR_HZ = 50,
     ERROR_TICKS = 5,
+    ROW_TONE_TICKS = 2,
+    COLUMN_TONE_TICKS = 3,
+    CHAR_TONE_TICKS = 2,
+    // The character tones by class: capitals highest, then codes above 127, small
+    // letters, punctuation and digits, and everything else lowest.
+    CHAR_HZ_UPPER = 800,
+    CHAR_HZ_HIGH_CODE = 1000,
+    CHAR_HZ_LOWER = 600,
+    CHAR_HZ_PUNCT_DIGIT = 400,
+    CHAR_HZ_OTHER = 200,
 };
 enum : uint8_t { PIT_CH2_SQUARE_WAVE = 0xB6, SPEAKER_BITS = 0x03 };
 
@@ -48,7 +58,7 @@ void tone_wait(uint16_t ticks) {
 // date, so a flag seen here is written back.
 uint32_t read_tick_count() {
     int was = interrupts_off();
-    BiosRegs r{0x0000, 0, 0, 0, 0};
+    BiosRegs r{.ax = 0x0000};
     bios_call(0x1A, r);
     if (lo(r.ax) != 0) far_poke8(FarPtr{BDA_MIDNIGHT, BDA_SEG}, 1);
     if (was) interrupts_on();
@@ -62,8 +72,19 @@ void tone(uint16_t hz, uint16_t ticks) {
 }
 
 static bool all_tones() {
-    return vr().settings.rs.sounds == 2;
+    return vr().settings.rs.sounds == SOUNDS_ALL;
 }
+
+// A row's tone falls 40 Hz a row from 1200 Hz at the top; a column's rises 20 Hz a
+// column from 85 Hz at the left.
+constexpr int32_t row_tone_hz(int32_t row) {
+    return 1200 - 40 * row;
+}
+constexpr int32_t column_tone_hz(int32_t column) {
+    return 20 * column + 85;
+}
+static_assert(row_tone_hz(29) == 2 * POSITION_TONE_FLOOR_HZ, "the floor is an octave under row 29");
+static_assert(row_tone_hz(30) < POSITION_TONE_FLOOR_HZ, "rows from 30 on sound the floor");
 
 // Position tones fall with the row and rise with the column; positions far outside
 // the usual screen would leave the audible range, so they stay inside it.
@@ -74,31 +95,32 @@ static uint16_t position_hz(int32_t hz) {
 }
 
 void beep_error() {
-    if (vr().settings.rs.sounds != 0) tone(ERROR_HZ, ERROR_TICKS);
+    if (vr().settings.rs.sounds != SOUNDS_OFF) tone(ERROR_HZ, ERROR_TICKS);
 }
 
 void row_tone() {
     if (!all_tones()) return;
-    tone(position_hz(1200 - 40 * int32_t(vr().screen.sync.row)), 2);
-    tone(position_hz(1200 - 40 * int32_t(vr().screen.review.row)), 2);
+    tone(position_hz(row_tone_hz(vr().screen.sync.row)), ROW_TONE_TICKS);
+    tone(position_hz(row_tone_hz(vr().screen.review.row)), ROW_TONE_TICKS);
 }
 
 void column_tone() {
-    if (all_tones()) tone(position_hz(20 * int32_t(vr().screen.review.column) + 85), 3);
+    if (all_tones())
+        tone(position_hz(column_tone_hz(vr().screen.review.column)), COLUMN_TONE_TICKS);
 }
 
 void char_tone(uint16_t c) {
     if (!all_tones()) return;
     uint16_t hz;
     if (cc_upper(c))
-        hz = 800;
+        hz = CHAR_HZ_UPPER;
     else if (c > 127)
-        hz = 1000;
+        hz = CHAR_HZ_HIGH_CODE;
     else if (cc_lower(c))
-        hz = 600;
+        hz = CHAR_HZ_LOWER;
     else if (cc_punct(c) || cc_digit(c))
-        hz = 400;
+        hz = CHAR_HZ_PUNCT_DIGIT;
     else
-        hz = 200;
-    tone(hz, 2);
+        hz = CHAR_HZ_OTHER;
+    tone(hz, CHAR_TONE_TICKS);
 }

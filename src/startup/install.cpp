@@ -23,11 +23,11 @@ struct InstallHook {
 
 // In installation order, indexed by HookId.
 constexpr InstallHook INSTALL_HOOKS[HOOK_COUNT] = {
-    {0x09, "QZ.VORAN.00 KEY", key_irq_handler},
-    {0x08, "QZ.VORAN.00TICK", tick_handler},
-    {0x28, "QZ.VORAN.00IDLE", idle_handler},
-    {0x16, "QZ.VORAN.00 KBD", kbd_service_handler},
-    {0x10, "QZ.VORAN.00 VID", video_service_handler},
+    {.vector = 0x09, .ident = "QZ.VORAN.00 KEY", .handler = key_irq_handler},
+    {.vector = 0x08, .ident = "QZ.VORAN.00TICK", .handler = tick_handler},
+    {.vector = 0x28, .ident = "QZ.VORAN.00IDLE", .handler = idle_handler},
+    {.vector = 0x16, .ident = "QZ.VORAN.00 KBD", .handler = kbd_service_handler},
+    {.vector = 0x10, .ident = "QZ.VORAN.00 VID", .handler = video_service_handler},
 };
 static_assert(INSTALL_HOOKS[KEY_HOOK].vector == 0x09 && INSTALL_HOOKS[TICK_HOOK].vector == 0x08 &&
                   INSTALL_HOOKS[IDLE_HOOK].vector == 0x28 &&

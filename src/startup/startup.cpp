@@ -4,6 +4,7 @@
 
 #include "platform/bios.h"
 #include "platform/dos.h"
+#include "platform/keys.h"
 #include "platform/resident.h"
 #include "platform/runtime.h"
 #include "speech/synth.h"
@@ -36,11 +37,10 @@ static void read_options() {
             s.bad_parameter = 1;
             continue;
         }
-        char c = a[1];
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-        if (c == 'b')
+        uint16_t c = key_upper(uint8_t(a[1]));
+        if (c == 'B')
             s.no_port_init = 1;
-        else if (c == 'r')
+        else if (c == 'R')
             s.remove_requested = 1;
         else
             s.bad_parameter = 1;

@@ -431,7 +431,7 @@ TEST_F(ReadingModeFuzz, RandomSettingsFilesThenEveryCommand) {
         review_prev_word();
         review_line_end();
         review_next_word(false);
-        review_show(3);
+        review_show(SHOW_CHAR_TONE);
         read_line();
         read_highlighted();
         read_word();

@@ -376,9 +376,9 @@ TEST(ReadingFuzz, NonsenseWindowsStayInsideTheScreenAndTheRowBuffer) {
         read_screen_line,
         read_highlighted,
         describe_cell,
-        [] { review_show(3); },
-        [] { review_show(2); },
-        [] { review_show(1); },
+        [] { review_show(SHOW_CHAR_TONE); },
+        [] { review_show(SHOW_ROW_TONE); },
+        [] { review_show(SHOW_COLUMN_TONE); },
         say_row_column,
     };
     for (int round = 0; round < 1000; ++round) {

@@ -95,14 +95,18 @@ TEST(Review, StepsStopAtTheWindowEdgesWithTheErrorBeep) {
 
 TEST(Review, ShowPlacesTheCursorWithTheToneOfItsKind) {
     struct Case {
-        int kind;
+        ReviewTone kind;
         int16_t row, col;
         int want_row, want_col;
         const char* tones;
     } cases[] = {
-        {0, 3, 12, 3, 12, ""},      {1, 3, 12, 3, 12, "325 3"}, {2, 3, 12, 3, 12, "1000 2, 1080 2"},
-        {3, 3, 12, 3, 12, "800 2"}, {7, 3, 12, 3, 12, ""},      {0, 30, 90, 24, 79, ""},
-        {3, -4, -4, 0, 0, "600 2"},
+        {SHOW_SILENT, 3, 12, 3, 12, ""},
+        {SHOW_COLUMN_TONE, 3, 12, 3, 12, "325 3"},
+        {SHOW_ROW_TONE, 3, 12, 3, 12, "1000 2, 1080 2"},
+        {SHOW_CHAR_TONE, 3, 12, 3, 12, "800 2"},
+        {ReviewTone(7), 3, 12, 3, 12, ""},
+        {SHOW_SILENT, 30, 90, 24, 79, ""},
+        {SHOW_CHAR_TONE, -4, -4, 0, 0, "600 2"},
     };
     for (const Case& c : cases) {
         sim::VideoSetup s = screen_of({"a", "", "", "            X"});

@@ -73,7 +73,7 @@ int dos_main() {
     // For the build's size report (no code): what the installation takes from the heap.
     asm(".globl dos_install_heap\n\t.set dos_install_heap, %c0"
         :
-        : "i"(HOOK_COUNT * HOOK_STACK_SIZE));
+        : "i"(int(HOOK_COUNT) * HOOK_STACK_SIZE));
     return vestrel_main();
 }
 
