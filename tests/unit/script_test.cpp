@@ -3,6 +3,7 @@
 #include "platform/bios.h"
 #include "platform/resident.h"
 #include "platform/sim/sim_app.h"
+#include "vestrel-sim/script.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@ ScriptRun run(const std::string& script) {
     std::istringstream in(script);
     std::ostringstream out, err;
     sim::reset();
-    int code = sim::run_script(in, "test.script", out, err);
+    int code = runner::run_script(in, "test.script", out, err);
     return {code, out.str(), err.str()};
 }
 
@@ -94,7 +95,7 @@ TEST(Script, ApplicationsReadKeysTheirOwnWay) {
         std::istringstream in(std::string("app ") + c.app + "\n");
         std::ostringstream out, err;
         sim::reset();
-        ASSERT_EQ(sim::run_script(in, "t", out, err), 0) << err.str();
+        ASSERT_EQ(runner::run_script(in, "t", out, err), 0) << err.str();
         std::vector<uint8_t> calls;
         FarPtr bios = sim::vector(0x16);
         sim::place_code({0x0000, 0x7000}, [&calls, bios](Regs& r) {

@@ -2,7 +2,8 @@
 // ordered log of what a user or the synthesizer would observe, one event per line.
 #include "commands/reading_mode.h"
 #include "platform/sim/sim.h"
-#include "platform/sim/sim_app.h"
+#include "screen_options.h"
+#include "script.h"
 #include "settings/settings_file.h"
 
 #include <cstdio>
@@ -23,7 +24,7 @@ struct Run {
     // after its start-up (scripted keys...).
     std::vector<std::function<void()>> before_start, after_start;
     bool help = false;
-    sim::VideoOptions video;
+    runner::VideoOptions video;
     std::string script; // empty: one start with args
     // Scripted keys, and what the installed copy runs on them.
     std::vector<sim::Key> keys;
@@ -33,7 +34,7 @@ struct Run {
 // The screen on the simulated display, built up by the screen options.
 bool screen_option(Run& r, const char* name, const std::string& value) {
     std::string err;
-    if (sim::video_option(name, value, &r.video, &err)) return true;
+    if (runner::video_option(name, value, &r.video, &err)) return true;
     std::fprintf(stderr, "vestrel-sim: %s\n", err.c_str());
     return false;
 }
@@ -240,7 +241,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     std::string err;
-    if (!sim::video_options_done(&run.video, &err)) {
+    if (!runner::video_options_done(&run.video, &err)) {
         std::fprintf(stderr, "vestrel-sim: %s\n", err.c_str());
         return 2;
     }
@@ -261,7 +262,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "vestrel-sim: cannot read %s\n", run.script.c_str());
             return 2;
         }
-        status = sim::run_script(in, run.script, std::cout, std::cerr);
+        status = runner::run_script(in, run.script, std::cout, std::cerr);
         std::cout.flush();
         if (status) return status;
     }

@@ -43,7 +43,7 @@ void app_poll_until_key(uint8_t peek) {
 // before its call: ended inside the BIOS wait, the run would leave the keyboard hook
 // that the call passes through in the middle of its work for the next run to find.
 void app_end_before_idle_read() {
-    if (peek16(0x40, 0x1A) == peek16(0x40, 0x1C) && input_left() == 0) input_ran_out();
+    if (keys_buffer_empty() && input_left() == 0) input_ran_out();
 }
 
 // Never returns: it ends when a wait finds the scripted input used up.

@@ -1,9 +1,8 @@
-// The foreground application of the simulated PC, and scripted runs that drive one
-// simulated PC through starts of the program, keys, ticks and screen output.
+// The foreground application of the simulated PC: a program that reads keys in one of
+// the common ways and writes text through the BIOS.
 #pragma once
 #include "platform/sim/sim.h"
 
-#include <iosfwd>
 #include <string>
 
 namespace sim {
@@ -22,13 +21,5 @@ void app_type(const std::string& text);
 // n timer ticks pass while the application is idle.
 void app_ticks(int n);
 void reset_app(); // called by reset(): a reader without echo
-
-// Runs a script, one command a line (blank lines and lines starting with # are
-// skipped), on the machine as it is (reset and set up by the caller):
-//   start [ARG...] | keys K [K...] | app reader|peeker|enhanced|dos|none [echo] |
-//   type TEXT | ticks N | dos busy|free | hook NN | show vectors | show memory
-// Writes the event log to out after each command; a bad line stops the run with a
-// message naming `name` and the line on err. 0, or 2 for a bad line.
-int run_script(std::istream& in, const std::string& name, std::ostream& out, std::ostream& err);
 
 } // namespace sim

@@ -112,9 +112,6 @@ static void dos_console_input(Regs& r) {
     r.ax = word(hi(r.ax), lo(k.ax));
 }
 
-// File services are added by dos_files (sim_dos_files.cpp); 0 when not handled.
-bool dos_file_service(Regs& r);
-
 static void int21(Regs& r) {
     r.flags &= uint16_t(~FLAG_CF);
     uint8_t ah = hi(r.ax);

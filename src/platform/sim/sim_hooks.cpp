@@ -34,8 +34,8 @@ struct ActiveCall {
 };
 std::vector<ActiveCall> g_active;
 
-// Step 11: this call's level is left; the slices of any inner calls that never
-// returned go back with it.
+// Leaves this call's nesting level; the slices of any inner calls that never returned
+// go back with it.
 void leave_level(HookBlock* block, uint16_t level) {
     const uint16_t in_progress = block->nesting;
     block->nesting = uint16_t(level - 1);
@@ -92,23 +92,23 @@ void dispatch(FarPtr at, Regs& r) {
     const uint16_t frame_at = g_stack.off;
     push16(at.seg);
     push16(uint16_t(at.off + 6));
-    // Step 1: the registers the dispatcher saves on the interrupted stack.
+    // The registers the dispatcher saves on the interrupted stack.
     uint16_t f = uint16_t((r.flags & ~(FLAG_IF | FLAG_TF)) | (entry_if ? FLAG_IF : 0));
     for (uint16_t v : {r.bp, frame_at, r.bp, r.ax, r.bx, r.cx, r.dx, r.ds, f, r.es, r.si})
         push16(v);
 
-    // Step 2: the block, from the far call's return address.
+    // The block, from the far call's return address.
     FarPtr block_at = {uint16_t(slot(ss, frame_at, 4) - 6), slot(ss, frame_at, 2)};
     auto* block = reinterpret_cast<HookBlock*>(mem() + linear(block_at));
 
-    // Step 3: a fifth nested entry is dismissed with everything as it was.
+    // An entry beyond the nesting limit is dismissed with everything as it was.
     if (block->nesting >= block->nesting_limit) {
         set_irq(entry_if);
         interrupt_return(ss, frame_at, r);
         return;
     }
 
-    // Step 4: bookkeeping with interrupts disabled, and the switch to the private slice.
+    // Bookkeeping with interrupts disabled, and the switch to the private slice.
     set_irq(false);
     block->nesting = uint16_t(block->nesting + 1);
     const uint16_t level = block->nesting;
@@ -117,10 +117,9 @@ void dispatch(FarPtr at, Regs& r) {
     const FarPtr interrupted = g_stack;
     g_stack = {block->stack_top, block->stack_base.seg};
     g_active.push_back({block, level, entry_stack, entry_code});
-    // Step 5.
-    set_irq(entry_if);
+    set_irq(entry_if); // the handler runs with the interrupted code's interrupt flag
 
-    // Step 6: the frame at the top of the slice (kept word-aligned).
+    // The frame at the top of the slice (kept word-aligned).
     g_stack.off = uint16_t((g_stack.off - sizeof(HookRegs)) & ~1u);
     auto* frame = reinterpret_cast<HookRegs*>(mem() + linear(g_stack));
     hook_frame_take(*frame, r);
@@ -131,7 +130,7 @@ void dispatch(FarPtr at, Regs& r) {
     frame->sp = frame_at;
     g_stack.off = uint16_t(g_stack.off - HANDLER_CALL_BYTES);
 
-    // Steps 7 and 8: the handler runs with the data of the copy that installed it.
+    // The handler runs with the data of the copy that installed it.
     HookHandler handler = handler_at(block->handler);
     if (!handler) {
         std::fprintf(stderr, "sim: hook block at %04X:%04X names no handler\n", block_at.seg,
@@ -145,7 +144,7 @@ void dispatch(FarPtr at, Regs& r) {
     enter_copy(saved_ds);
     g_resident_current = saved_record;
 
-    // Step 9: the frame back into the saved slots and the return frame.
+    // The frame goes back into the saved slots and the return frame.
     set_slot(ss, frame_at, SLOT_AX, frame->ax);
     set_slot(ss, frame_at, SLOT_BX, frame->bx);
     set_slot(ss, frame_at, SLOT_CX, frame->cx);
@@ -160,14 +159,14 @@ void dispatch(FarPtr at, Regs& r) {
     poke16(ss, uint16_t(frame->sp + 2), frame->cs);
     poke16(ss, uint16_t(frame->sp + 4), frame->flags);
 
-    // Steps 10 and 11: back on the interrupted stack; the slices of this call and of
-    // any inner calls that never returned are given back.
+    // Back on the interrupted stack; the slices of this call and of any inner calls
+    // that never returned are given back.
     set_irq(false);
     g_stack = interrupted;
     g_active.pop_back();
     leave_level(block, level);
 
-    // Step 12.
+    // The saved registers come back, and the interrupt return ends the call.
     set_irq((slot(ss, frame_at, SLOT_F) & FLAG_IF) != 0);
     r.si = slot(ss, frame_at, SLOT_SI);
     r.es = slot(ss, frame_at, SLOT_ES);

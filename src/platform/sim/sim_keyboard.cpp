@@ -272,6 +272,10 @@ void press_key(uint8_t ascii, uint8_t scan, uint8_t shifts, bool grey) {
     press_key(Key{ascii, scan, shifts, grey});
 }
 
+bool keys_buffer_empty() {
+    return buffer_empty();
+}
+
 void queue_key(const Key& k) {
     g_input.push_back({true, k, KEY_GAP_TICKS, ++g_input_ids});
 }

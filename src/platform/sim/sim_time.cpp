@@ -5,9 +5,9 @@
 #include "platform/sim/sim.h"
 
 namespace sim {
-extern uint32_t g_ticks_total;
 namespace {
 
+uint32_t g_ticks_total = 0;
 int g_reads_since_tick = 0;
 uint8_t g_pit_mode = 0;
 uint8_t g_pit_latch_low = 0;
@@ -63,8 +63,6 @@ void speaker_update() {
 }
 
 } // namespace
-
-uint32_t g_ticks_total = 0;
 
 void tick() {
     raise_irq(0x08);

@@ -1,17 +1,22 @@
 // Scripted runs: one simulated PC driven line by line through starts of the program,
 // the foreground application's keys and output, time, DOS's state and other resident
 // programs, with the vectors and memory blocks shown on request.
+#include "script.h"
+
+#include "number.h"
+#include "platform/sim/sim.h"
 #include "platform/sim/sim_app.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <istream>
 #include <ostream>
 #include <sstream>
 #include <vector>
 
-namespace sim {
+namespace runner {
 namespace {
+
+using namespace sim;
 
 std::vector<std::string> split(const std::string& line) {
     std::istringstream in(line);
@@ -62,15 +67,6 @@ void set_indos(bool busy) {
     poke8(r.es, r.bx, busy ? 1 : 0);
 }
 
-bool parse_number(const std::string& s, int base, long max, long* out) {
-    if (s.empty()) return false;
-    char* end = nullptr;
-    long v = std::strtol(s.c_str(), &end, base);
-    if (*end || v < 0 || v > max) return false;
-    *out = v;
-    return true;
-}
-
 // One command; false with *why set for a bad line.
 bool run_command(const std::string& line, std::string* why) {
     std::vector<std::string> w = split(line);
@@ -111,7 +107,7 @@ bool run_command(const std::string& line, std::string* why) {
         app_type(line.substr(at));
     } else if (cmd == "ticks") {
         long n = 0;
-        if (w.size() != 2 || !parse_number(w[1], 10, 1000000, &n))
+        if (w.size() != 2 || !parse_number(w[1], 10, 0, 1000000, &n))
             return *why = "ticks: a number of ticks", false;
         app_ticks(int(n));
     } else if (cmd == "dos") {
@@ -120,7 +116,7 @@ bool run_command(const std::string& line, std::string* why) {
         set_indos(w[1] == "busy");
     } else if (cmd == "hook") {
         long n = 0;
-        if (w.size() != 2 || !parse_number(w[1], 16, 0xFF, &n))
+        if (w.size() != 2 || !parse_number(w[1], 16, 0, 0xFF, &n))
             return *why = "hook: a vector number in hex", false;
         hook_other(uint8_t(n));
     } else if (cmd == "show") {
@@ -158,4 +154,4 @@ int run_script(std::istream& in, const std::string& name, std::ostream& out, std
     return 0;
 }
 
-} // namespace sim
+} // namespace runner

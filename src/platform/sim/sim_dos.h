@@ -1,0 +1,30 @@
+// The simulated DOS: interrupt 21h with its memory blocks, vectors, InDOS flag,
+// console, program exit and file services on a host folder.
+#pragma once
+#include "platform/seam.h"
+
+#include <vector>
+
+namespace sim {
+
+// DOS memory blocks, for the simulated DOS and for `show memory`.
+struct Block {
+    uint16_t seg = 0; // first paragraph of the block (the MCB is not modelled)
+    uint16_t paras = 0;
+    uint16_t owner = 0; // PSP segment of the owner
+};
+const std::vector<Block>& blocks();
+// 0 when there is no room (or an injected allocation failure).
+uint16_t dos_alloc(uint16_t paras, uint16_t owner);
+// Gives a block another owner, as DOS does when a program allocates for itself.
+void dos_set_owner(uint16_t seg, uint16_t owner);
+int dos_free(uint16_t seg); // 0 or the DOS error code
+int dos_resize(uint16_t seg, uint16_t paras);
+
+// The file services of INT 21h (sim_dos_files.cpp); false for a function they lack.
+bool dos_file_service(Regs& r);
+
+void reset_dos();
+void reset_dos_files();
+
+} // namespace sim

@@ -1,0 +1,93 @@
+// The simulated PC's machine: a 1 MiB memory image, the vector table whose BIOS and DOS
+// entries reach native models, I/O ports, the processor's interrupt flag with pending
+// hardware interrupts, and the machine's configuration and reset.
+#pragma once
+#include "platform/seam.h"
+
+#include <functional>
+#include <string>
+
+namespace sim {
+
+enum : uint32_t { MEM_SIZE = 0x110000 };
+enum : uint16_t {
+    ROM_SEG = 0xF000, // native BIOS and DOS entries live at ROM_SEG:ROM_ENTRY + 4 * n
+    ROM_ENTRY = 0xE000,
+    RESIDENT_OFF = 0x0100 // where a copy's Resident record starts in its data segment
+};
+
+// ---- memory ----------------------------------------------------------------
+uint8_t* mem();
+inline uint32_t linear(FarPtr p) {
+    return (uint32_t(p.seg) << 4) + p.off;
+}
+uint8_t peek8(uint16_t seg, uint16_t off);
+uint16_t peek16(uint16_t seg, uint16_t off);
+void poke8(uint16_t seg, uint16_t off, uint8_t v);
+void poke16(uint16_t seg, uint16_t off, uint16_t v);
+FarPtr vector(uint8_t n);
+void set_vector_raw(uint8_t n, FarPtr p);
+
+// Shows every far copy to a test before it is made (where it reads and writes); an
+// empty function stops watching. reset() stops it too.
+using FarCopyWatch = std::function<void(FarPtr dst, FarPtr src, uint16_t n)>;
+void watch_far_copies(FarCopyWatch w);
+
+// ---- native code -----------------------------------------------------------
+// A native routine entered like an interrupt handler: r holds the registers, and
+// r.flags the flags word of its return frame, which it may change.
+using NativeCode = std::function<void(Regs& r)>;
+// Places native code at a far address; an interrupt reaching that address runs it.
+void place_code(FarPtr at, NativeCode code);
+// The native BIOS/DOS service for interrupt n, installed in the vector table by reset().
+void set_rom_service(uint8_t n, NativeCode code);
+FarPtr rom_entry(uint8_t n);
+// Runs a hook block's dispatcher model; installed by the dispatcher model (sim_hooks).
+using BlockDispatcher = void (*)(FarPtr block, Regs& r);
+void set_block_dispatcher(BlockDispatcher d);
+// Enters whatever a far address holds, with interrupts as the caller left them:
+// native code, a hook block's dispatcher, or (anything else) an interrupt return.
+void run_target(FarPtr target, Regs& r);
+
+// ---- ports -----------------------------------------------------------------
+uint8_t port_in(uint16_t port);
+void port_out(uint16_t port, uint8_t value);
+// A simulated device on an I/O port; ports without one read back what was written.
+void on_port(uint16_t port, std::function<uint8_t()> in, std::function<void(uint8_t)> out);
+
+// ---- processor -------------------------------------------------------------
+bool irq_enabled();
+void set_irq(bool on); // enabling delivers pending hardware interrupts
+// A hardware interrupt through vector n, delivered at once if interrupts are enabled,
+// else the next time they are.
+void raise_irq(uint8_t n);
+void deliver_pending_irqs();
+// The interrupt flag and whether pending interrupts are being delivered, for runs that
+// leave by longjmp (sim_program.h) to put back without delivering anything.
+struct ProcessorState {
+    bool irq_enabled;
+    bool delivering;
+};
+ProcessorState processor_state();
+void restore_processor_state(ProcessorState s);
+
+// ---- configuration and reset -----------------------------------------------
+struct Config {
+    std::string dir = ".";   // host folder acting as the current directory
+    uint16_t heap_limit = 0; // 0: the whole segment; else the DS offset where the heap ends
+    // The Nth DOS write to a file (1-based; console writes do not count) fails with
+    // carry set and AX 5 (access denied); 0 never.
+    int fail_write_n = 0;
+    // Room left on the simulated disk: a write that would grow the files beyond it
+    // delivers only what fits (AX = bytes written, carry clear, as DOS does when the
+    // disk is full). Negative: unlimited.
+    long long disk_free_bytes = -1;
+    int fail_alloc_n = 0;         // the Nth DOS memory allocation fails; 0 never
+    bool refuse_resident = false; // terminate-and-stay-resident returns with an error
+};
+// A fresh machine: memory cleared, BIOS data area and vector table set up, every
+// device in its start state, log empty.
+void reset(const Config& cfg = Config());
+Config& config();
+
+} // namespace sim

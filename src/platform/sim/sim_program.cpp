@@ -1,0 +1,164 @@
+// Programs on the simulated PC: copies of Vestrel loaded into DOS memory blocks, their
+// start-ups, and runs that end when the scripted input is used up.
+#include "platform/sim/sim.h"
+
+#include "platform/resident.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+Resident* g_resident_current = nullptr;
+
+namespace sim {
+namespace {
+
+std::vector<Copy> g_copies;
+uint16_t g_cur_ds = 0;
+std::vector<std::string> g_args;
+
+// Start-up of the copy being run, so that DOS exit and stay-resident can leave it.
+std::jmp_buf* g_exit_jump = nullptr;
+int g_exit_code = 0;
+bool g_exit_resident = false;
+
+} // namespace
+
+const std::vector<Copy>& copies() {
+    return g_copies;
+}
+uint16_t current_ds() {
+    return g_cur_ds;
+}
+void enter_copy(uint16_t ds) {
+    g_cur_ds = ds;
+    g_resident_current = reinterpret_cast<Resident*>(&mem()[linear({RESIDENT_OFF, ds})]);
+}
+
+int program_argc() {
+    return int(g_args.size());
+}
+const char* program_argv(int i) {
+    return g_args[size_t(i)].c_str();
+}
+
+uint16_t load_program(const std::vector<std::string>& args) {
+    // A .COM program gets an environment block and the largest free block.
+    uint16_t env = dos_alloc(0x10, 0);
+    uint16_t psp = dos_alloc(0x1000, 0);
+    if (!env || !psp) {
+        if (env) dos_free(env);
+        if (psp) dos_free(psp);
+        log_event({Ev::Note, "note: no memory to load the program"});
+        return 0;
+    }
+    for (auto& b : const_cast<std::vector<Block>&>(blocks()))
+        if (b.seg == env || b.seg == psp) b.owner = psp;
+    std::memset(&mem()[linear({0, psp})], 0, 0x10000);
+    poke16(psp, 0x00, 0x20CD);
+    poke16(psp, 0x02, uint16_t(psp + 0x1000)); // memory top
+    poke16(psp, 0x2C, env);
+    g_copies.push_back({psp, false, 0});
+    enter_copy(psp);
+    new (g_resident_current) Resident();
+    g_resident_current->platform.heap_break = seam_heap_start();
+    g_args = args;
+    return psp;
+}
+
+// Runs the running copy's start-up until it returns, exits or stays resident.
+static void run_main(uint16_t psp) {
+    std::jmp_buf here;
+    std::jmp_buf* outer = g_exit_jump;
+    g_exit_jump = &here;
+    if (setjmp(here) == 0) {
+        int code = vestrel_main();
+        g_exit_code = code;
+        g_exit_resident = false;
+        // Returning from main is an ordinary DOS exit.
+        for (const Block& b : std::vector<Block>(blocks()))
+            if (b.owner == psp) dos_free(b.seg);
+    }
+    g_exit_jump = outer;
+}
+
+int start_program(const std::vector<std::string>& args) {
+    uint16_t saved_ds = g_cur_ds;
+    Resident* saved_res = g_resident_current;
+    uint16_t psp = load_program(args);
+    if (!psp) return 8;
+    size_t index = g_copies.size() - 1;
+    FarPtr saved_stack = stack_pointer();
+    FarPtr saved_code = code_position();
+    size_t hook_calls = hook_calls_in_progress();
+    set_stack_pointer({0xFFFE, psp}); // a .COM program starts on the top of its segment
+    set_code_position({0x0100, psp});
+    run_main(psp);
+    abandon_hook_calls(hook_calls); // a start-up that ended inside a hook left them
+    g_copies[index].resident = g_exit_resident;
+    g_copies[index].exit_code = g_exit_code;
+    log_event({Ev::Exit, "", g_exit_resident ? -1 : g_exit_code});
+    set_stack_pointer(saved_stack);
+    set_code_position(saved_code);
+    set_irq(true); // the shell runs on with interrupts enabled, whatever the exit left
+    if (saved_res)
+        enter_copy(saved_ds);
+    else
+        g_resident_current = saved_res;
+    return g_exit_resident ? -1 : g_exit_code;
+}
+
+void end_program(int code, bool resident) {
+    g_exit_code = code;
+    g_exit_resident = resident;
+    if (!g_exit_jump) {
+        std::fprintf(stderr, "sim: program ended outside start-up\n");
+        std::abort();
+    }
+    std::longjmp(*g_exit_jump, 1);
+}
+
+bool run_until_input_end(const std::function<void()>& body) {
+    std::jmp_buf here;
+    std::function<void()> outer_handler = input_end_handler();
+    std::jmp_buf* outer_exit = g_exit_jump;
+    const ProcessorState was_processor = processor_state();
+    uint16_t was_ds = g_cur_ds;
+    Resident* was_res = g_resident_current;
+    size_t was_hook_calls = hook_calls_in_progress();
+    FarPtr was_stack = stack_pointer(), was_code = code_position();
+    // This frame stays alive; only the frames between body and the wait are abandoned.
+    set_input_end_handler([&here] { std::longjmp(here, 1); });
+    bool ran_out = false;
+    if (setjmp(here) == 0)
+        body();
+    else
+        ran_out = true;
+    set_input_end_handler(outer_handler);
+    if (ran_out) {
+        g_exit_jump = outer_exit;
+        g_cur_ds = was_ds;
+        g_resident_current = was_res;
+        restore_processor_state(was_processor);
+        // The hook calls abandoned with those frames give their slices back; what the
+        // handlers themselves had under way (their busy words) stays as it was, which
+        // the log says, since later input then meets hooks that only pass calls on.
+        if (hook_calls_in_progress() > was_hook_calls)
+            log_event({Ev::Note, "note: the input ran out inside a hook call, which is "
+                                 "abandoned as it stands"});
+        abandon_hook_calls(was_hook_calls);
+        set_stack_pointer(was_stack);
+        set_code_position(was_code);
+    }
+    return ran_out;
+}
+
+void reset_programs() {
+    g_copies.clear();
+    g_cur_ds = 0;
+    g_resident_current = nullptr;
+}
+
+} // namespace sim

@@ -1,0 +1,54 @@
+// Programs on the simulated PC: copies of Vestrel with their start-ups and Resident
+// records, and runs that end when the scripted input is used up.
+#pragma once
+#include "platform/seam.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+struct Copy {
+    uint16_t psp = 0;
+    bool resident = false;
+    int exit_code = 0;
+};
+// Starts one copy of the program with these arguments and runs its start-up until it
+// exits or stays resident. Returns the exit code, or -1 when it went resident.
+int start_program(const std::vector<std::string>& args);
+// Loads a copy (environment and program block, Resident record constructed) and makes
+// it the running one without starting it, for tests of single operations. Its PSP
+// segment, or 0 when memory is short.
+uint16_t load_program(const std::vector<std::string>& args = {});
+const std::vector<Copy>& copies();
+// Makes the copy whose data segment is ds the running one (its Resident record).
+void enter_copy(uint16_t ds);
+uint16_t current_ds();
+// Ends the running start-up (DOS exit / stay resident). Does not return.
+[[noreturn]] void end_program(int code, bool resident);
+// The program's arguments while its start-up runs.
+int program_argc();
+const char* program_argv(int i);
+// No copies, none running: part of reset().
+void reset_programs();
+
+// Called when a keyboard wait finds no scripted input left; it must not return
+// (run_until_input_end's handler leaves by longjmp). Without one the sim aborts.
+void set_input_end_handler(std::function<void()> h);
+const std::function<void()>& input_end_handler();
+// Runs body; returns true when a keyboard wait inside it ran out of scripted input,
+// false when body returned. Running out abandons body's frames with longjmp: keep no
+// C++ objects with destructors alive on them (the frames between body and the wait).
+// The interrupt flag, the running copy, the program's exit path, the stack and code
+// position are put back as they were when body was entered, and the hook calls left
+// inside it give their slices back as their returns would; the handlers' own state is
+// not put back, and a note in the log says that calls were abandoned.
+bool run_until_input_end(const std::function<void()>& body);
+// What a keyboard wait calls when the script is used up (the end-of-input handler).
+[[noreturn]] void input_ran_out();
+
+} // namespace sim
+
+// The program's start-up, shared by both targets (startup/).
+int vestrel_main();
