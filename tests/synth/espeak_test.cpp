@@ -12,7 +12,15 @@
 namespace vsynth {
 namespace {
 
-std::unique_ptr<EspeakBackend> make_engine(const std::string& dir, EspeakConfig config = {}) {
+// Files written as fast as espeak-ng runs, unless the test sets a clock.
+EspeakConfig unpaced() {
+    EspeakConfig config;
+    config.wav_clock = 0;
+    return config;
+}
+
+std::unique_ptr<EspeakBackend> make_engine(const std::string& dir,
+                                           EspeakConfig config = unpaced()) {
     config.wav_dir = dir;
     std::string error;
     auto engine = EspeakBackend::create(config, error);
@@ -126,7 +134,7 @@ TEST(Espeak, RateAndVolumeChangeTheAudio) {
 TEST(Espeak, StopCutsThePhraseShortAndDropsTheQueue) {
     test::TempDir dir;
     std::atomic<long> produced{0};
-    EspeakConfig config;
+    EspeakConfig config = unpaced();
     config.on_samples = [&](const std::int16_t*, std::size_t n) {
         produced += static_cast<long>(n);
     };
@@ -153,6 +161,86 @@ TEST(Espeak, StopCutsThePhraseShortAndDropsTheQueue) {
     engine->wait_idle();
     ASSERT_EQ(engine->wav_files().size(), 3u);
     EXPECT_GT(only_file(*engine, 2).samples.size(), 1000u) << "speech goes on after a stop";
+}
+
+// Without a device the files follow a clock: a stop 0.3 s into a phrase ends its file about
+// 0.3 s in, however fast espeak-ng made the rest, and the phrases queued behind it are not
+// written.
+TEST(Espeak, WavFileEndsWhereTheStopCame) {
+    test::TempDir dir;
+    EspeakConfig config;
+    config.wav_clock = 1;
+    auto engine = make_engine(dir.path(), config);
+    ASSERT_TRUE(engine);
+    std::string text;
+    for (int i = 0; i < 10; ++i) text += "This sentence is long enough to take a while to say. ";
+    engine->speak(text);
+    engine->speak("queued behind it");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    engine->stop();
+    engine->wait_idle();
+    ASSERT_EQ(dir.list(), std::vector<std::string>{"phrase-0001.wav"});
+    WavInfo cut = only_file(*engine, 0);
+    ASSERT_TRUE(cut.valid) << cut.error;
+    const double seconds = static_cast<double>(cut.samples.size()) / cut.sample_rate;
+    EXPECT_GT(seconds, 0.2);
+    EXPECT_LT(seconds, 0.5);
+}
+
+// The files of a run never hold more than the limit, whatever is queued.
+TEST(Espeak, WavFilesStayWithinTheirLimit) {
+    test::TempDir dir;
+    std::vector<std::string> notes;
+    EspeakConfig config = unpaced();
+    config.wav_limit_bytes = 40000;
+    config.notify = [&](const std::string& s) { notes.push_back(s); };
+    auto engine = make_engine(dir.path(), config);
+    ASSERT_TRUE(engine);
+    for (int i = 0; i < 5; ++i) engine->speak("one phrase of about a second of speech");
+    engine->wait_idle();
+    std::uint64_t total = 0;
+    for (const std::string& f : dir.list()) total += test::read_file(dir.path() + "/" + f).size();
+    EXPECT_LE(total, config.wav_limit_bytes);
+    EXPECT_GT(total, config.wav_limit_bytes - 2 * WAV_HEADER_BYTES);
+    EXPECT_LT(dir.list().size(), 5u);
+    for (const std::string& f : engine->wav_files()) EXPECT_TRUE(read_wav(f).valid) << f;
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_NE(notes[0].find("40000 bytes"), std::string::npos) << notes[0];
+}
+
+// Counts what a device is told; it plays at once.
+class CountingSink : public AudioSink {
+  public:
+    void write(const std::int16_t*, std::size_t n) override { written += n; }
+    void flush() override { ++flushes; }
+    std::atomic<long> written{0};
+    std::atomic<int> flushes{0};
+};
+
+// A short phrase is made long before the device has played it, so the stop that silences its
+// end comes when no synthesis is running: it must reach the device all the same.
+TEST(Espeak, EveryStopFlushesTheDevice) {
+    auto sink = std::make_shared<CountingSink>();
+    EspeakConfig config;
+    config.sink = sink;
+    std::string error;
+    auto engine = EspeakBackend::create(config, error);
+    ASSERT_TRUE(engine) << error;
+    engine->speak("a");
+    engine->wait_idle();
+    ASSERT_GT(sink->written.load(), 0);
+    EXPECT_EQ(sink->flushes.load(), 0);
+    engine->stop();
+    engine->wait_idle();
+    EXPECT_EQ(sink->flushes.load(), 1) << "a stop after the synthesis";
+    engine->stop();
+    engine->stop();
+    engine->wait_idle();
+    EXPECT_GE(sink->flushes.load(), 2) << "stops while idle";
+    const long before = sink->written.load();
+    engine->speak("after the stops");
+    engine->wait_idle();
+    EXPECT_GT(sink->written.load(), before) << "speech goes on";
 }
 
 TEST(Espeak, BadWavFolderIsReported) {

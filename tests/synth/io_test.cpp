@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdio>
 #include <thread>
 
 namespace vsynth {
@@ -145,6 +148,113 @@ TEST(Input, ListenerWaitsForTheNextConnection) {
               notes.end());
 }
 
+// Each source tells when the bytes start to come from another peer, so that nothing half-sent
+// by the one before is carried over.
+TEST(Input, ListenerTellsWhenTheConnectionChanged) {
+    std::vector<std::string> notes;
+    std::string error;
+    int port = 0;
+    auto src = open_listener(
+        {"127.0.0.1", 0}, [&](const std::string& s) { notes.push_back(s); }, error, &port);
+    ASSERT_TRUE(src) << error;
+    int a = connect_to(port);
+    ASSERT_EQ(write(a, "from A", 6), 6);
+    EXPECT_EQ(read_n(*src, 6), "from A");
+    EXPECT_FALSE(src->connection_changed());
+    ASSERT_EQ(write(a, " more", 5), 5);
+    close(a);
+    int b = connect_to(port);
+    ASSERT_EQ(write(b, "from B", 6), 6);
+    EXPECT_EQ(read_n(*src, 5), " more") << "what A sent before it closed is still read";
+    EXPECT_FALSE(src->connection_changed());
+    EXPECT_EQ(read_n(*src, 6), "from B");
+    EXPECT_TRUE(src->connection_changed());
+    EXPECT_FALSE(src->connection_changed()) << "told once";
+    close(b);
+}
+
+// A connection left half-open does not starve a newer one: the newer replaces it, after the
+// bytes the old one had already sent.
+TEST(Input, NewestConnectionReplacesTheOlder) {
+    std::vector<std::string> notes;
+    std::string error;
+    int port = 0;
+    auto src = open_listener(
+        {"127.0.0.1", 0}, [&](const std::string& s) { notes.push_back(s); }, error, &port);
+    ASSERT_TRUE(src) << error;
+    int a = connect_to(port);
+    ASSERT_EQ(write(a, "old", 3), 3);
+    EXPECT_EQ(read_n(*src, 3), "old");
+    ASSERT_EQ(write(a, " tail", 5), 5);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50)); // A's tail is there first
+    int b = connect_to(port);
+    ASSERT_EQ(write(b, "new", 3), 3);
+    EXPECT_EQ(read_n(*src, 5), " tail");
+    EXPECT_EQ(read_n(*src, 3), "new");
+    EXPECT_TRUE(src->connection_changed());
+    EXPECT_NE(std::find(notes.begin(), notes.end(), "a new connection replaces the one before"),
+              notes.end());
+    char probe;
+    EXPECT_EQ(read(a, &probe, 1), 0) << "the old connection was closed";
+    int c = connect_to(port);
+    ASSERT_EQ(write(c, "third", 5), 5);
+    EXPECT_EQ(read_n(*src, 5), "third") << "and again";
+    EXPECT_TRUE(src->connection_changed());
+    close(a);
+    close(b);
+    close(c);
+}
+
+// A pseudo-terminal behind a link stands in for a USB serial adapter that is pulled out and
+// plugged in again (under the same name, as udev's by-id links give it).
+TEST(Input, SerialLineTellsWhenTheDeviceCameBack) {
+    auto new_pty = [](std::string& name) {
+        int m = posix_openpt(O_RDWR | O_NOCTTY);
+        if (m < 0 || grantpt(m) != 0 || unlockpt(m) != 0) return -1;
+        name = ptsname(m);
+        return m;
+    };
+    char dir[] = "/tmp/vsynth-pty-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string link = std::string(dir) + "/tty", tmp = link + ".new";
+    std::string slave;
+    int master = new_pty(slave);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(symlink(slave.c_str(), link.c_str()), 0);
+    std::atomic<bool> reopened{false};
+    std::string error;
+    auto src = open_serial(
+        link, 9600,
+        [&](const std::string& s) {
+            if (s.rfind("reopened", 0) == 0) reopened = true;
+        },
+        error);
+    ASSERT_TRUE(src) << error;
+    ASSERT_EQ(write(master, "half\x01", 5), 5);
+    EXPECT_EQ(read_n(*src, 5), "half\x01");
+    EXPECT_FALSE(src->connection_changed());
+
+    int master2 = -1;
+    std::thread plug([&] {
+        close(master); // pulled out
+        std::string slave2;
+        master2 = new_pty(slave2);
+        ASSERT_GE(master2, 0);
+        ASSERT_EQ(symlink(slave2.c_str(), tmp.c_str()), 0);
+        ASSERT_EQ(rename(tmp.c_str(), link.c_str()), 0);
+        for (int i = 0; i < 100 && !reopened; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_EQ(write(master2, "9s\r", 3), 3);
+    });
+    EXPECT_EQ(read_n(*src, 3), "9s\r");
+    EXPECT_TRUE(src->connection_changed());
+    plug.join();
+    src.reset();
+    if (master2 >= 0) close(master2);
+    std::remove(link.c_str());
+    std::remove(dir);
+}
+
 TEST(Input, ConnectionIsMadeAgainWhenItDrops) {
     int server = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
@@ -168,7 +278,10 @@ TEST(Input, ConnectionIsMadeAgainWhenItDrops) {
             close(fd);
         }
     });
-    EXPECT_EQ(read_n(*src, 4), "abcd");
+    EXPECT_EQ(read_n(*src, 2), "ab");
+    EXPECT_FALSE(src->connection_changed());
+    EXPECT_EQ(read_n(*src, 2), "cd");
+    EXPECT_TRUE(src->connection_changed());
     peer.join();
     close(server);
 }

@@ -88,6 +88,45 @@ TEST(Program, ListenOnceEndsWhenThePeerCloses) {
     for (const std::string& f : dir.list()) EXPECT_TRUE(read_wav(dir.path() + "/" + f).valid) << f;
 }
 
+// DOSBox killed and started again: its old connection may stay half-open, and what it had half
+// sent must not reach the new session.
+TEST(Program, NewConnectionStartsClean) {
+    int port = free_port();
+    std::thread dosbox([port] {
+        auto connect_once = [port] {
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_port = htons(static_cast<std::uint16_t>(port));
+            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            for (int tries = 0; tries < 200; ++tries) {
+                int fd = socket(AF_INET, SOCK_STREAM, 0);
+                if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return fd;
+                close(fd);
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+            return -1;
+        };
+        auto send = [](int fd, const std::string& s) {
+            ASSERT_EQ(write(fd, s.data(), s.size()), static_cast<ssize_t>(s.size()));
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        };
+        int hung = connect_once(); // left open, as by a killed DOSBox
+        ASSERT_GE(hung, 0) << "the program never listened on " << port;
+        send(hung, "from A, half a phr\x01");
+        int last = connect_once();
+        ASSERT_GE(last, 0);
+        send(last, "9shello\rfrom B\r");
+        close(last);
+        close(hung);
+    });
+    test::RunResult r = test::run_program(
+        PROGRAM, {"--listen", "127.0.0.1:" + std::to_string(port), "--once", "--text"}, "", 20);
+    dosbox.join();
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, "say: 9shello\nsay: from B\n");
+    EXPECT_NE(r.err.find("a new connection replaces the one before"), std::string::npos) << r.err;
+}
+
 TEST(Program, HelpDescribesTheOptions) {
     test::RunResult r = test::run_program(PROGRAM, {"--help"}, "");
     EXPECT_EQ(r.exit_code, 0);
@@ -106,6 +145,7 @@ TEST(Program, BadOptionsDevicesAndPortsExitWithTwo) {
         {"--serial", "/dev/null"},
         {"--listen", "no-such-host.invalid:5555"},
         {"--wav", "/proc/no-such-folder/x", "--text"},
+        {"--wav-limit", "0", "--wav", dir.path()},
     };
     for (const auto& args : cases) {
         test::RunResult r = test::run_program(PROGRAM, args, "");

@@ -145,14 +145,11 @@ TEST(Protocol, CommandsSetEachSettingWithinItsRange) {
          "@\x01"
          "+1s",
          {E::make_set(RATE, 9), E::make_defaults(), E::make_set(RATE, 6)}},
-        {"a new 01h restarts the command",
-         "\x01\x01"
+        {"a new 01h after digits restarts the command",
+         "\x01"
+         "5\x01"
          "4v",
          {E::make_set(VOLUME, 4)}},
-        {"commands inside text do not split it",
-         "one \x01"
-         "9s two\r",
-         {E::make_set(RATE, 9), E::make_phrase("one  two")}},
     });
 }
 
@@ -161,10 +158,6 @@ TEST(Protocol, MalformedAndUnknownCommandsAreHarmless) {
         {"unknown letter consumed",
          "\x01"
          "5zhi\r",
-         {E::make_phrase("hi")}},
-        {"upper case is another letter",
-         "\x01"
-         "5Shi\r",
          {E::make_phrase("hi")}},
         {"no digits: ignored, letter consumed",
          "\x01"
@@ -187,13 +180,164 @@ TEST(Protocol, MalformedAndUnknownCommandsAreHarmless) {
          "+-5s\r",
          {E::make_phrase("-5s")}},
         {"control bytes and high bytes ignored",
-         std::string("a\x00"
-                     "b\x07"
-                     "c\n\x1b\x7f\x80\xff"
-                     "d\r",
-                     12),
+         "a\x02"
+         "b\x07"
+         "c\n\x1b\x7f\x80\xff"
+         "d\r",
          {E::make_phrase("abcd")}},
     });
+}
+
+// Command letters in either case, as the manual of the DoubleTalk LT writes them in upper case.
+TEST(Protocol, CommandLettersInEitherCase) {
+    check_cases({
+        {"rate",
+         "\x01"
+         "5S",
+         {E::make_set(RATE, 5)}},
+        {"volume",
+         "\x01"
+         "9V",
+         {E::make_set(VOLUME, 9)}},
+        {"tone",
+         "\x01"
+         "2X",
+         {E::make_set(TONE, 2)}},
+        {"punctuation",
+         "\x01"
+         "3B",
+         {E::make_set(Setting::punctuation, 3)}},
+        {"frequency",
+         "\x01"
+         "0F",
+         {E::make_set(Setting::frequency, 0)}},
+        {"pitch and voice",
+         "\x01"
+         "70P\x01"
+         "1O",
+         {E::make_set(PITCH, 70), E::make_set(VOICE, 1)}},
+        {"relative",
+         "\x01"
+         "+3S",
+         {E::make_set(RATE, 8)}},
+        {"unknown upper case letter consumed",
+         "\x01"
+         "5Zhi\r",
+         {E::make_phrase("hi")}},
+    });
+}
+
+// A command inside a phrase governs the text after it; the text before it keeps the settings
+// in force when it was written.
+TEST(Protocol, CommandInsideAPhraseAppliesFromItsPosition) {
+    check_cases({
+        {"the manual's example",
+         "\x01"
+         "2V Hello. \x01"
+         "9V Hello.\r",
+         {E::make_set(VOLUME, 2), E::make_phrase("Hello."), E::make_set(VOLUME, 9),
+          E::make_phrase("Hello.")}},
+        {"several commands in one phrase",
+         "a \x01"
+         "1s b \x01"
+         "2p\x01"
+         "3v c\r",
+         {E::make_phrase("a"), E::make_set(RATE, 1), E::make_phrase("b"), E::make_set(PITCH, 2),
+          E::make_set(VOLUME, 3), E::make_phrase("c")}},
+        {"only the last value of a setting at one place",
+         "a\x01"
+         "1s\x01"
+         "2s\x01"
+         "+1s b\r",
+         {E::make_phrase("a"), E::make_set(RATE, 3), E::make_phrase("b")}},
+        {"defaults wipe what came before at that place",
+         "a\x01"
+         "1s\x01"
+         "@b\r",
+         {E::make_phrase("a"), E::make_defaults(), E::make_phrase("b")}},
+        {"a command at the end of the text",
+         "word\x01"
+         "9s\r",
+         {E::make_phrase("word"), E::make_set(RATE, 9)}},
+        {"nothing waits before the first text",
+         "  \x01"
+         "9shi\r",
+         {E::make_set(RATE, 9), E::make_phrase("hi")}},
+        {"a stop drops the text but keeps the setting",
+         "one \x01"
+         "9s two\x18",
+         {E::make_set(RATE, 9), E::make_stop()}},
+    });
+    // Commands of a long run keep their places when the full buffer is spoken.
+    EXPECT_EQ(show(parse("aaa \x01"
+                         "1sbbb ccc \x01"
+                         "2sddd eee\r",
+                         12)),
+              show({E::make_phrase("aaa"), E::make_set(RATE, 1), E::make_phrase("bbb ccc"),
+                    E::make_set(RATE, 2), E::make_phrase("ddd eee")}));
+}
+
+TEST(Protocol, DeviceSpecificCommandsAndBytes) {
+    check_cases({
+        {"interrogate is no text", "\x01?hi\r", {E::make_phrase("hi")}},
+        {"01h * and 01h # are no text",
+         "\x01"
+         "5*a\x01#b\r",
+         {E::make_phrase("ab")}},
+        {"NUL ends a phrase",
+         std::string("one\0two\r", 8),
+         {E::make_phrase("one"), E::make_phrase("two")}},
+        {"NUL ends a broken command",
+         std::string("a\x01"
+                     "5\0",
+                     4),
+         {E::make_phrase("a")}},
+        {"01h 01h leaves the next letter as text",
+         "\x01\x01"
+         "9shi\r",
+         {E::make_phrase("9shi")}},
+        {"relative values clamp at both ends",
+         "\x01"
+         "+99p\x01"
+         "-5s\x01"
+         "-9s",
+         {E::make_set(PITCH, 99), E::make_set(RATE, 0), E::make_set(RATE, 0)}},
+    });
+}
+
+// A connection that ends leaves nothing behind for the next one but its settings.
+TEST(Protocol, DroppingPendingForgetsTextAndHalfCommands) {
+    const struct {
+        const char* what;
+        std::string first, second;
+        std::vector<Event> expected;
+    } cases[] = {
+        {"half a phrase", "from A, half a phr", "from B\r", {E::make_phrase("from B")}},
+        {"half a command", "\x01", "9shello\r", {E::make_phrase("9shello")}},
+        {"half a command with digits", "\x01+4", "s\r", {E::make_phrase("s")}},
+        {"a waiting command keeps its setting",
+         "a \x01"
+         "7s b",
+         "c\r",
+         {E::make_set(RATE, 7), E::make_phrase("c")}},
+    };
+    for (const auto& c : cases) {
+        ProtocolParser p;
+        std::vector<Event> out;
+        p.feed(c.first, out);
+        p.drop_pending(out);
+        p.feed(c.second, out);
+        EXPECT_EQ(show(out), show(c.expected)) << c.what;
+        EXPECT_EQ(p.pending_size(), 0u) << c.what;
+    }
+    ProtocolParser p;
+    std::vector<Event> out;
+    p.feed("\x01"
+           "2s",
+           out);
+    p.drop_pending(out);
+    p.feed("\x01+1s", out);
+    EXPECT_EQ(show(out), show({E::make_set(RATE, 2), E::make_set(RATE, 3)})) << "settings stay";
 }
 
 TEST(Protocol, SettingsStateFollowsCommands) {

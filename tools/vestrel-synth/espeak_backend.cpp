@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -25,6 +26,11 @@ int start_espeak() {
     static int rate =
         espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 20, nullptr, espeakINITIALIZE_DONT_EXIT);
     return rate;
+}
+
+std::string size_text(std::uint64_t bytes) {
+    return bytes >= (1u << 20) ? std::to_string(bytes >> 20) + " MB"
+                               : std::to_string(bytes) + " bytes";
 }
 
 int clamp(int v, int lo, int hi) {
@@ -86,7 +92,9 @@ std::unique_ptr<EspeakBackend> EspeakBackend::create(const EspeakConfig& config,
 
 EspeakBackend::EspeakBackend(const EspeakConfig& config, int sample_rate,
                              std::shared_ptr<AudioSink> sink)
-    : config_(config), sample_rate_(sample_rate), sink_(std::move(sink)) {
+    : config_(config), sample_rate_(sample_rate),
+      slice_samples_(static_cast<std::size_t>(sample_rate * SLICE_MS / 1000)),
+      sink_(std::move(sink)) {
     active_engine = this;
     espeak_SetSynthCallback(&EspeakBackend::callback);
     apply(params_);
@@ -135,15 +143,21 @@ void EspeakBackend::speak(const std::string& text) {
     work_cv_.notify_all();
 }
 
+// Every stop reaches the device, also one that comes after the synthesis has ended while the
+// device still plays the end of the phrase.
 void EspeakBackend::stop() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    jobs_.clear();
-    ++generation_;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        jobs_.clear();
+        ++generation_;
+        flush_ = true;
+    }
+    work_cv_.notify_all();
 }
 
 void EspeakBackend::wait_idle() {
     std::unique_lock<std::mutex> lock(mutex_);
-    idle_cv_.wait(lock, [this] { return jobs_.empty() && !busy_; });
+    idle_cv_.wait(lock, [this] { return jobs_.empty() && !busy_ && !flush_; });
 }
 
 EspeakBackend::Applied EspeakBackend::applied() const {
@@ -159,8 +173,18 @@ std::vector<std::string> EspeakBackend::wav_files() const {
 void EspeakBackend::run() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        work_cv_.wait(lock, [this] { return quit_ || !jobs_.empty(); });
+        work_cv_.wait(lock, [this] { return quit_ || flush_ || !jobs_.empty(); });
         if (quit_) break;
+        // Only this thread writes to the device, so only this thread flushes it: a device
+        // library need not take a flush in the middle of a write.
+        if (flush_) {
+            lock.unlock();
+            if (sink_) sink_->flush();
+            lock.lock();
+            flush_ = false;
+            if (jobs_.empty()) idle_cv_.notify_all();
+            continue;
+        }
         Job job = std::move(jobs_.front());
         jobs_.pop_front();
         busy_ = true;
@@ -198,11 +222,13 @@ void EspeakBackend::synthesize(const Job& job) {
     if (job.generation != generation_.load()) return; // stopped before it began
     apply(job.params);
     running_generation_ = job.generation;
-    cancelled_ = false;
     std::string path;
-    if (!config_.wav_dir.empty()) {
+    if (!config_.wav_dir.empty() && !wav_full_) {
         path = wav_path(config_.wav_dir, next_wav_++);
-        if (!wav_.open(path, sample_rate_)) path.clear();
+        if (wav_.open(path, sample_rate_))
+            wav_bytes_ += WAV_HEADER_BYTES;
+        else
+            path.clear();
     }
     espeak_Synth(job.text.c_str(), job.text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_AUTO,
                  nullptr, nullptr);
@@ -211,33 +237,69 @@ void EspeakBackend::synthesize(const Job& job) {
         std::lock_guard<std::mutex> lock(mutex_);
         wav_files_.push_back(path);
     }
-    // What the device still holds of a cancelled phrase must not be heard either.
-    if (cancelled_ && sink_) sink_->flush();
 }
 
 int EspeakBackend::callback(short* samples, int count, espeak_EVENT*) {
     EspeakBackend* self = active_engine.load();
     if (self == nullptr) return 1;
-    if (self->generation_.load() != self->running_generation_) {
-        self->cancelled_ = true;
+    if (self->generation_.load() != self->running_generation_)
         return 1; // espeak-ng abandons the rest of the phrase
-    }
     if (samples == nullptr || count <= 0) return 0;
     const std::int16_t* s = reinterpret_cast<const std::int16_t*>(samples);
     std::size_t n = static_cast<std::size_t>(count);
     if (self->config_.on_samples) self->config_.on_samples(s, n);
-    self->wav_.write(s, n);
-    if (self->sink_) self->play(s, n);
+    self->play(s, n);
     return 0;
 }
 
-// Worker thread only.
+// Worker thread only. The outputs get the samples a slice at a time, as a device plays them,
+// so that a stop between slices ends the speech there, in the device and in the WAV file.
 void EspeakBackend::play(const std::int16_t* samples, std::size_t count) {
-    const std::size_t slice = static_cast<std::size_t>(sample_rate_ * SLICE_MS / 1000);
-    for (std::size_t at = 0; at < count; at += slice) {
-        if (generation_.load() != running_generation_) return;
-        sink_->write(samples + at, count - at < slice ? count - at : slice);
+    const bool writing = wav_.is_open() && !wav_full_;
+    if (!sink_ && !writing) return;
+    const bool paced = !sink_ && config_.wav_clock > 0;
+    if (!paced) {
+        for (std::size_t at = 0; at < count; at += slice_samples_) {
+            if (generation_.load() != running_generation_) return;
+            std::size_t n = std::min(slice_samples_, count - at);
+            if (sink_) sink_->write(samples + at, n);
+            keep(samples + at, n);
+        }
+        return;
     }
+    using Clock = std::chrono::steady_clock;
+    // How long n samples last on the WAV files' clock.
+    auto lasting = [this](std::size_t n) {
+        return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
+            static_cast<double>(n) / sample_rate_ / config_.wav_clock));
+    };
+    for (std::size_t at = 0; at < count; at += slice_samples_) {
+        Clock::time_point now = Clock::now();
+        if (wav_clock_ < now) wav_clock_ = now; // nothing was playing
+        std::this_thread::sleep_until(wav_clock_);
+        if (generation_.load() != running_generation_) return;
+        std::size_t n = std::min(slice_samples_, count - at);
+        if (!keep(samples + at, n)) return;
+        wav_clock_ += lasting(n);
+    }
+}
+
+// Worker thread only: appends to the WAV file within the limit; false once it is reached.
+bool EspeakBackend::keep(const std::int16_t* samples, std::size_t count) {
+    if (!wav_.is_open()) return true;
+    if (wav_full_) return false;
+    const std::uint64_t room = config_.wav_limit_bytes > wav_bytes_
+                                   ? (config_.wav_limit_bytes - wav_bytes_) / sizeof(std::int16_t)
+                                   : 0;
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(count, room));
+    wav_.write(samples, n);
+    wav_bytes_ += n * sizeof(std::int16_t);
+    if (n == count) return true;
+    wav_full_ = true;
+    if (config_.notify)
+        config_.notify("the WAV files have reached their limit of " +
+                       size_text(config_.wav_limit_bytes) + "; no more are written");
+    return false;
 }
 
 } // namespace vsynth

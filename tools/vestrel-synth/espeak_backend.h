@@ -10,6 +10,7 @@
 #include <espeak-ng/speak_lib.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -21,13 +22,22 @@
 
 namespace vsynth {
 
+constexpr std::uint64_t DEFAULT_WAV_LIMIT_MB = 256;
+
 struct EspeakConfig {
     std::string wav_dir; // empty: no WAV files
-    bool sound = false;  // play through the sound device
+    // Without a device, WAV files follow a clock of their own, as if played: a stop ends a file
+    // where it came. 1 is real time, 2 twice as fast, 0 no clock (as fast as espeak-ng runs).
+    double wav_clock = 1.0;
+    // The files of one run stop growing at this size in all; nothing more is written after it.
+    std::uint64_t wav_limit_bytes = DEFAULT_WAV_LIMIT_MB << 20;
+    bool sound = false; // play through the sound device
     // Plays instead of the sound device when set (the benchmark's stand-in for a device).
     std::shared_ptr<AudioSink> sink;
     // Sees every block of samples on the worker thread (the benchmark's clock).
     std::function<void(const std::int16_t*, std::size_t)> on_samples;
+    // Notes for the user, such as the WAV limit being reached (standard error in the program).
+    std::function<void(const std::string&)> notify;
 };
 
 class EspeakBackend : public SpeechBackend {
@@ -67,6 +77,7 @@ class EspeakBackend : public SpeechBackend {
 
     EspeakBackend(const EspeakConfig& config, int sample_rate, std::shared_ptr<AudioSink> sink);
     void play(const std::int16_t* samples, std::size_t count);
+    bool keep(const std::int16_t* samples, std::size_t count);
     void run();
     void synthesize(const Job& job);
     void apply(const Params& p);
@@ -74,19 +85,23 @@ class EspeakBackend : public SpeechBackend {
 
     EspeakConfig config_;
     int sample_rate_;
+    std::size_t slice_samples_;
     std::shared_ptr<AudioSink> sink_;
     unsigned next_wav_ = 1;
     WavWriter wav_;
+    std::uint64_t wav_bytes_ = 0; // written by this run, headers included
+    bool wav_full_ = false;
+    std::chrono::steady_clock::time_point wav_clock_; // when the last slice written ends
 
     mutable std::mutex mutex_;
     std::condition_variable work_cv_, idle_cv_;
     std::deque<Job> jobs_;
     Params params_;
     bool busy_ = false, quit_ = false;
+    bool flush_ = false; // a stop came: the device must drop what it holds
     // Raised by every stop; a synthesis whose job carries an older value gives up.
     std::atomic<std::uint64_t> generation_{0};
     std::uint64_t running_generation_ = 0;
-    bool cancelled_ = false;
     Applied applied_;
     std::string espeak_voice_; // the variant espeak-ng has loaded
     std::vector<std::string> wav_files_;

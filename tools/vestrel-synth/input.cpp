@@ -3,10 +3,13 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -57,44 +60,112 @@ addrinfo* resolve(const HostPort& where, bool passive, std::string& error) {
     return list;
 }
 
+// One connection is read at a time. A new one replaces it, since the one before is then most
+// likely half-open (a DOSBox that was killed, or a cable pulled), and waiting for it to close
+// would starve the newcomer; the bytes the old one had already delivered are read first.
 class Listener : public ByteSource {
   public:
     Listener(int fd, Notify notify, bool once)
         : listen_fd_(fd), notify_(std::move(notify)), once_(once) {}
     ~Listener() override {
         if (client_ >= 0) ::close(client_);
+        if (next_ >= 0) ::close(next_);
         ::close(listen_fd_);
     }
     std::size_t read(std::uint8_t* buf, std::size_t size) override {
         for (;;) {
             if (ended_) return 0;
             if (client_ < 0) {
-                client_ = ::accept(listen_fd_, nullptr, nullptr);
+                client_ = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
                 if (client_ < 0) {
                     if (errno != EINTR) std::this_thread::sleep_for(RETRY_PAUSE);
                     continue;
                 }
                 notify_("connected");
             }
+            if (next_ < 0 && !wait_for_bytes()) continue;
+            if (next_ >= 0) {
+                if (old_bytes_ > 0) {
+                    ssize_t n = read_some(client_, buf, std::min(size, old_bytes_));
+                    if (n > 0) {
+                        old_bytes_ -= static_cast<std::size_t>(n);
+                        return static_cast<std::size_t>(n);
+                    }
+                    old_bytes_ = 0;
+                }
+                switch_over();
+                continue;
+            }
             ssize_t n = read_some(client_, buf, size);
             if (n > 0) return static_cast<std::size_t>(n);
-            ::close(client_);
-            client_ = -1;
-            if (once_) {
-                ended_ = true;
-                notify_("connection closed");
-                return 0;
-            }
-            notify_("connection closed, waiting for the next one");
+            closed();
         }
+    }
+    bool connection_changed() override {
+        bool c = changed_;
+        changed_ = false;
+        return c;
     }
 
   private:
+    // Blocks until the connection has bytes (true) or a new one is waiting in next_ (false,
+    // with old_bytes_ the count the old connection still holds).
+    bool wait_for_bytes() {
+        pollfd fds[2] = {{client_, POLLIN, 0}, {listen_fd_, POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0) return false;
+        if ((fds[1].revents & POLLIN) != 0) {
+            next_ = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (next_ >= 0) {
+                int queued = 0;
+                if (::ioctl(client_, FIONREAD, &queued) != 0 || queued < 0) queued = 0;
+                old_bytes_ = static_cast<std::size_t>(queued);
+                return false;
+            }
+        }
+        return (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+    }
+    // The old connection has given all it had: the new one takes its place, unless the old one
+    // had closed in the meantime, which is an ordinary end of it.
+    void switch_over() {
+        char probe;
+        bool closed_before = ::recv(client_, &probe, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+        int next = next_;
+        next_ = -1;
+        if (closed_before) {
+            closed();
+            if (ended_) {
+                ::close(next);
+                return;
+            }
+            client_ = next;
+            notify_("connected");
+            return;
+        }
+        ::close(client_);
+        client_ = next;
+        changed_ = true;
+        notify_("a new connection replaces the one before");
+    }
+    void closed() {
+        ::close(client_);
+        client_ = -1;
+        changed_ = true;
+        if (once_) {
+            ended_ = true;
+            notify_("connection closed");
+            return;
+        }
+        notify_("connection closed, waiting for the next one");
+    }
+
     int listen_fd_;
     int client_ = -1;
+    int next_ = -1;             // a new connection that will replace client_
+    std::size_t old_bytes_ = 0; // what client_ still holds for us before the switch
     Notify notify_;
     bool once_;
     bool ended_ = false;
+    bool changed_ = false;
 };
 
 class Connection : public ByteSource {
@@ -115,6 +186,7 @@ class Connection : public ByteSource {
             if (n > 0) return static_cast<std::size_t>(n);
             ::close(fd_);
             fd_ = -1;
+            changed_ = true;
             if (once_) {
                 ended_ = true;
                 notify_("connection closed");
@@ -122,6 +194,11 @@ class Connection : public ByteSource {
             }
             notify_("connection closed, reconnecting");
         }
+    }
+    bool connection_changed() override {
+        bool c = changed_;
+        changed_ = false;
+        return c;
     }
 
   private:
@@ -153,6 +230,7 @@ class Connection : public ByteSource {
     bool waiting_told_ = false;
     bool once_;
     bool ended_ = false;
+    bool changed_ = false;
 };
 
 speed_t speed_of(int baud) {
@@ -222,8 +300,14 @@ class SerialLine : public ByteSource {
             // A USB adapter pulled out, or a hang-up: wait for the line to come back.
             ::close(fd_);
             fd_ = -1;
+            changed_ = true;
             notify_(device_ + " went away, waiting for it");
         }
+    }
+    bool connection_changed() override {
+        bool c = changed_;
+        changed_ = false;
+        return c;
     }
 
   private:
@@ -231,6 +315,7 @@ class SerialLine : public ByteSource {
     std::string device_;
     int baud_;
     Notify notify_;
+    bool changed_ = false;
 };
 
 } // namespace

@@ -28,6 +28,9 @@ class ByteSource {
     virtual ~ByteSource() = default;
     // Blocks for at least one byte; 0 only at the end of an input that cannot come back.
     virtual std::size_t read(std::uint8_t* buf, std::size_t size) = 0;
+    // True once after a connection or a serial device has ended: the bytes read next come from
+    // another peer, which must not inherit the old one's half-sent phrase or command.
+    virtual bool connection_changed() { return false; }
 };
 
 // Notes such as "connection closed, waiting" go here (standard error in the program).
@@ -35,7 +38,8 @@ using Notify = std::function<void(const std::string&)>;
 
 std::unique_ptr<ByteSource> open_fd_source(int fd);
 // Binds at once, so that a bad address or a port in use is reported before anything waits.
-// With once, the input ends when the first connection closes (DOSBox was closed).
+// A new connection replaces the one being read. With once, the input ends when the connection
+// being read closes (DOSBox was closed).
 std::unique_ptr<ByteSource> open_listener(const HostPort& where, Notify notify, std::string& error,
                                           int* bound_port = nullptr, bool once = false);
 // Resolves at once; connects lazily, retrying until the peer is there. With once, the input

@@ -59,6 +59,8 @@ int main(int argc, char** argv) {
         EspeakConfig config;
         config.sound = opt.sound;
         config.wav_dir = opt.wav_dir;
+        config.wav_limit_bytes = opt.wav_limit_mb << 20;
+        config.notify = note;
         engine = EspeakBackend::create(config, error);
         if (!engine) return fail(error);
     }
@@ -69,6 +71,7 @@ int main(int argc, char** argv) {
     std::uint8_t buf[4096];
     while (std::size_t n = source->read(buf, sizeof buf)) {
         events.clear();
+        if (source->connection_changed()) parser.drop_pending(events);
         parser.feed(std::string_view(reinterpret_cast<const char*>(buf), n), events);
         session.handle(events);
     }

@@ -13,21 +13,24 @@ const char* usage_text() {
            "  --connect HOST:PORT  connect to a TCP server, and again when it drops\n"
            "  --serial DEVICE      read a serial line, raw 8N1 without flow control\n"
            "  --baud N             its speed (default 9600)\n"
-           "  --once               with --listen or --connect: end when the first\n"
-           "                       connection closes, after speaking what it brought\n"
+           "  --once               with --listen or --connect: end when the connection\n"
+           "                       closes, after speaking what it brought\n"
            "\n"
            "Outputs (any combination; the sound device when none is given):\n"
            "  --sound              play through the sound device\n"
-           "  --wav DIR            write one WAV file per phrase, DIR/phrase-0001.wav, ...\n"
+           "  --wav DIR            write one WAV file per phrase, DIR/phrase-0001.wav, ...,\n"
+           "                       as the phrase plays (a stop ends its file there)\n"
+           "  --wav-limit MB       stop writing WAV files once they hold MB megabytes in all\n"
+           "                       (default 256)\n"
            "  --text               print 'say: TEXT' per phrase, 'set: rate N' etc. per\n"
            "                       command, 'stop' per stop byte, on standard output\n"
            "\n"
            "  --help               show this text\n"
            "\n"
-           "Protocol: printable bytes accumulate; 0Dh speaks them as one phrase; 18h stops at "
-           "once\n"
-           "and drops what is pending; 01h [+|-]digits letter sets s rate 0-9, p pitch 0-99,\n"
-           "v volume 0-9, o voice 0-7, x tone 0-2 (b, f accepted); 01h @ restores the defaults.\n"
+           "Protocol: printable bytes accumulate; 0Dh (or 00h) speaks them as one phrase; 18h\n"
+           "stops at once and drops what is pending; 01h [+|-]digits letter sets s rate 0-9,\n"
+           "p pitch 0-99, v volume 0-9, o voice 0-7, x tone 0-2 (b, f accepted), in either\n"
+           "case; 01h @ restores the defaults. A new connection replaces the one before.\n"
            "Exit status: 0 at the end of the input, 2 for a bad option, device or port.\n";
 }
 
@@ -55,7 +58,7 @@ bool take_value(const std::vector<std::string>& args, std::size_t& i, const std:
 
 bool parse_options(const std::vector<std::string>& args, Options& out, std::string& error) {
     out = Options();
-    bool input_given = false, baud_given = false;
+    bool input_given = false, baud_given = false, wav_limit_given = false;
     auto set_input = [&](Options::Input in, const std::string& name) {
         if (input_given) {
             error = "only one input may be given (" + name + " is a second one)";
@@ -111,6 +114,16 @@ bool parse_options(const std::vector<std::string>& args, Options& out, std::stri
         } else if (name == "--wav") {
             if (!needs()) return false;
             out.wav_dir = value;
+        } else if (name == "--wav-limit") {
+            if (!needs()) return false;
+            bool digits =
+                value.size() <= 7 && value.find_first_not_of("0123456789") == std::string::npos;
+            if (!digits || std::stoul(value) == 0) {
+                error = "bad --wav-limit '" + value + "' (megabytes, 1 or more)";
+                return false;
+            }
+            out.wav_limit_mb = std::stoul(value);
+            wav_limit_given = true;
         } else if (name == "--text") {
             if (!no_value()) return false;
             out.text = true;
@@ -127,6 +140,10 @@ bool parse_options(const std::vector<std::string>& args, Options& out, std::stri
     }
     if (baud_given && out.input != Options::Input::serial) {
         error = "--baud needs --serial";
+        return false;
+    }
+    if (wav_limit_given && out.wav_dir.empty()) {
+        error = "--wav-limit needs --wav";
         return false;
     }
     if (out.once && out.input != Options::Input::listen && out.input != Options::Input::connect) {

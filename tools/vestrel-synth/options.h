@@ -1,7 +1,10 @@
 // The command line of vestrel-synth.
 #pragma once
 
+#include "espeak_backend.h"
 #include "input.h"
+
+#include <cstdint>
 
 #include <string>
 #include <vector>
@@ -17,6 +20,7 @@ struct Options {
     bool once = false; // listen, connect: end with the first connection
     bool sound = false;
     std::string wav_dir;
+    std::uint64_t wav_limit_mb = DEFAULT_WAV_LIMIT_MB; // all the WAV files of one run
     bool text = false;
     bool help = false;
 };

@@ -11,6 +11,7 @@
 namespace vsynth {
 
 constexpr std::uint8_t SPEAK_BYTE = 0x0D;   // carriage return: speak what has accumulated
+constexpr std::uint8_t END_BYTE = 0x00;     // NUL ends a phrase as a carriage return does
 constexpr std::uint8_t STOP_BYTE = 0x18;    // stop at once, drop what is pending
 constexpr std::uint8_t COMMAND_BYTE = 0x01; // starts [+|-]digits letter
 constexpr std::size_t DEFAULT_PENDING_LIMIT = 1024;
@@ -61,19 +62,31 @@ class ProtocolParser {
     void feed_byte(std::uint8_t b, std::vector<Event>& out);
     // End of input: what is pending is spoken rather than lost.
     void finish(std::vector<Event>& out);
+    // A new connection: the old one's unspoken text and half-read command are dropped. The
+    // settings stay, as a device keeps them when its cable is plugged in again.
+    void drop_pending(std::vector<Event>& out);
 
     const Settings& settings() const { return settings_; }
     std::size_t pending_size() const { return pending_.size(); }
 
   private:
     enum class State { text, command };
+    // A command that came after some of the pending text: it takes effect at that position.
+    struct Mark {
+        std::size_t at;
+        Event event;
+    };
     void emit_phrase(std::string_view text, std::vector<Event>& out);
+    void speak_up_to(std::size_t end, std::vector<Event>& out);
+    void release_marks(std::vector<Event>& out);
+    void command_event(Event e, std::vector<Event>& out);
     void flush_full(std::vector<Event>& out);
-    void finish_command(char letter, std::vector<Event>& out);
+    void finish_command(std::uint8_t letter, std::vector<Event>& out);
     void text_byte(std::uint8_t b, std::vector<Event>& out);
 
     std::size_t limit_;
     std::string pending_;
+    std::vector<Mark> marks_; // in the order of their positions
     Settings settings_;
     State state_ = State::text;
     int sign_ = 0; // 0 absolute, +1 or -1 relative

@@ -8,7 +8,7 @@ namespace vsynth {
 
 namespace {
 
-constexpr std::uint32_t HEADER_BYTES = 44;
+constexpr std::uint32_t HEADER_BYTES = WAV_HEADER_BYTES;
 
 void put16(unsigned char* p, std::uint32_t v) {
     p[0] = static_cast<unsigned char>(v);

@@ -8,6 +8,8 @@
 
 namespace vsynth {
 
+constexpr std::uint32_t WAV_HEADER_BYTES = 44;
+
 class WavWriter {
   public:
     WavWriter() = default;
