@@ -1,14 +1,20 @@
-// The bundled parameter files: each loads into exactly eight lines, its cut-off and phrase-end
-// lines hold the device's bytes, its item lists fit the reader's read positions, and line 0 runs
-// from slow to fast.
+// The bundled parameter files, loaded by Vestrel's own loader: each is eight lines, its cut-off
+// and phrase-end lines send the device's bytes, its item lists fit the reader's read positions
+// and every item is reached, and line 0 runs from slow to fast.
 #include "protocol.h"
 #include "test_util.h"
+
+#include "platform/resident.h"
+#include "platform/sim/sim.h"
+#include "speech/synth.h"
 
 #include <gtest/gtest.h>
 
 #include <dirent.h>
 
 #include <algorithm>
+#include <cstring>
+#include <fstream>
 #include <functional>
 #include <optional>
 
@@ -17,59 +23,61 @@ namespace {
 
 const std::string PARAMS = VSYNTH_PARAMS_DIR;
 
-// Lines as the reader loads them: split at line feeds, a CR-LF pair read as one line feed.
-std::vector<std::string> load_lines(const std::string& bytes) {
-    std::vector<std::string> lines;
-    std::string line;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
-        if (bytes[i] == '\n') {
-            lines.push_back(line);
-            line.clear();
-        } else {
-            line += bytes[i];
+// A parameter file as Vestrel itself loads it: on the simulated PC of the host tests, through
+// the reader's own loader, and read back through what the reader sends for each line.
+class Loaded {
+  public:
+    explicit Loaded(const std::string& path) {
+        const std::string bytes = test::read_file(path);
+        {
+            std::ofstream out(dir_.path() + "/DEFAULT.VRL", std::ios::binary);
+            out << bytes;
         }
+        sim::Config config;
+        config.dir = dir_.path();
+        sim::reset(config);
+        ok_ = !bytes.empty() && sim::load_program() != 0;
+        sim::clear_events();
+        load_param_file();
+        console_ = sim::console_text();
     }
-    if (!line.empty()) lines.push_back(line); // a last line without its line feed
-    return lines;
-}
-
-// A backslash and the three characters after it are one byte.
-std::string decode(const std::string& text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\\' && i + 3 < text.size()) {
-            int v = 100 * (text[i + 1] - 48) + 10 * (text[i + 2] - 48) + (text[i + 3] - 48);
-            out += static_cast<char>(((v % 256) + 256) % 256);
-            i += 3;
-        } else {
-            out += text[i];
+    ~Loaded() { std::remove((dir_.path() + "/DEFAULT.VRL").c_str()); }
+    bool ok() const { return ok_; }
+    // What the loader printed; nothing when it found the file.
+    const std::string& console() const { return console_; }
+    // Line n as loaded, up to its line feed.
+    std::string text(int n) const {
+        const char* l = vr().speech.param_lines[n];
+        return std::string(l, std::strcspn(l, "\n"));
+    }
+    // The bytes the reader sends for line n.
+    static std::string bytes(int n) {
+        return sent([n] { send_param_line(n); });
+    }
+    static std::string phrase_end_bytes() { return sent(phrase_end); }
+    // The items of list line n, each as sent, in the order the reader steps through them.
+    static std::vector<std::string> items(int n) {
+        std::vector<std::string> list;
+        vr().speech.voice_index[n] = 0;
+        for (int guard = 0; guard < 200; ++guard) {
+            const int before = vr().speech.voice_index[n];
+            std::string item = sent([n] { voice_next(n, false); });
+            if (item.empty() || (guard > 0 && vr().speech.voice_index[n] == before)) break;
+            list.push_back(item);
         }
+        return list;
     }
-    return out;
-}
 
-// Items of a list line, split at commas that are not inside an escape.
-std::vector<std::string> items(const std::string& line) {
-    std::vector<std::string> list(1);
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        if (line[i] == '\\') {
-            list.back() += line.substr(i, 4);
-            i += 3;
-        } else if (line[i] == ',') {
-            list.emplace_back();
-        } else {
-            list.back() += line[i];
-        }
+  private:
+    template <class F> static std::string sent(F f) {
+        sim::clear_events();
+        f();
+        return sim::synth_bytes();
     }
-    return list;
-}
-
-TEST(ParamsLoader, FollowsTheFileFormat) {
-    EXPECT_EQ(load_lines("a\r\nb\n\r\nc"), (std::vector<std::string>{"a", "b", "", "c"}));
-    EXPECT_EQ(decode("\\001s\\044\\300\\092x"), std::string("\x01s,,\\x"));
-    EXPECT_EQ(items("\\0010s,\\044,,x"), (std::vector<std::string>{"\\0010s", "\\044", "", "x"}));
-}
+    test::TempDir dir_;
+    bool ok_ = false;
+    std::string console_;
+};
 
 // The speed a decoded rate item asks for, larger meaning faster; nullopt when it is no rate item.
 using RateOf = std::function<std::optional<long>(const std::string&)>;
@@ -121,10 +129,6 @@ const std::vector<Device>& devices() {
     return list;
 }
 
-std::vector<std::string> load(const std::string& name) {
-    return load_lines(test::read_file(PARAMS + "/" + name));
-}
-
 TEST(Params, EveryFileInTheFolderIsADeviceHere) {
     std::vector<std::string> names;
     if (DIR* d = opendir(PARAMS.c_str())) {
@@ -145,19 +149,23 @@ TEST(Params, EachFileIsEightLinesWithTheDevicesBytes) {
         const std::string bytes = test::read_file(PARAMS + "/" + d.file);
         ASSERT_FALSE(bytes.empty());
         EXPECT_EQ(bytes.back(), '\n') << "the last line ends with its line feed";
-        std::vector<std::string> lines = load_lines(bytes);
-        ASSERT_EQ(lines.size(), 8u);
-        EXPECT_EQ(decode(lines[5]), d.stop) << "cut-off line";
-        EXPECT_EQ(decode(lines[7]), d.speak) << "end-of-phrase line";
-        for (std::size_t n = 0; n < lines.size(); ++n) {
+        EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), 8) << "eight lines, no more";
+        Loaded f(PARAMS + "/" + d.file);
+        ASSERT_TRUE(f.ok());
+        EXPECT_EQ(f.console(), "") << "the reader found and loaded it";
+        EXPECT_EQ(Loaded::bytes(5), d.stop) << "cut-off line";
+        EXPECT_EQ(Loaded::phrase_end_bytes(), d.speak) << "end-of-phrase line";
+        for (int n = 0; n < PARAM_LINE_COUNT; ++n) {
             // Plain text: every control byte is written as an escape.
-            for (char c : lines[n]) EXPECT_TRUE(c >= 32 && c < 127) << "line " << n;
-            if (n <= 4) {
-                EXPECT_LE(lines[n].size(), 127u) << "read positions reach 127 only, line " << n;
-                if (lines[n].empty()) continue;
-                for (const std::string& item : items(lines[n]))
-                    EXPECT_FALSE(item.empty()) << "line " << n;
-            }
+            for (char c : f.text(n)) EXPECT_TRUE(c >= 32 && c < 127) << "line " << n;
+            if (n > 4) continue;
+            EXPECT_LE(f.text(n).size(), 127u) << "read positions reach 127 only, line " << n;
+            if (f.text(n).empty()) continue;
+            const std::vector<std::string> items = Loaded::items(n);
+            const std::string text = f.text(n);
+            EXPECT_EQ(std::count(text.begin(), text.end(), ',') + 1,
+                      static_cast<std::ptrdiff_t>(items.size()))
+                << "every item of line " << n << " is reached, none is empty";
         }
     }
 }
@@ -165,16 +173,16 @@ TEST(Params, EachFileIsEightLinesWithTheDevicesBytes) {
 TEST(Params, RatesRunFromSlowToFast) {
     for (const Device& d : devices()) {
         SCOPED_TRACE(d.file);
-        std::vector<std::string> lines = load(d.file);
-        ASSERT_EQ(lines.size(), 8u);
-        std::vector<std::string> rates = items(lines[0]);
+        Loaded f(PARAMS + "/" + d.file);
+        ASSERT_TRUE(f.ok());
+        std::vector<std::string> rates = Loaded::items(0);
         ASSERT_GE(rates.size(), 5u);
         std::optional<long> last;
         for (const std::string& item : rates) {
-            std::optional<long> speed = d.rate(decode(item));
-            ASSERT_TRUE(speed) << "not a rate command: " << item;
+            std::optional<long> speed = d.rate(item);
+            ASSERT_TRUE(speed) << "not a rate command: " << sim::escape(item);
             if (last) {
-                EXPECT_GT(*speed, *last) << item;
+                EXPECT_GT(*speed, *last) << sim::escape(item);
             }
             last = speed;
         }
@@ -189,43 +197,39 @@ std::vector<Event> run(const std::string& bytes) {
 }
 
 // A DoubleTalk LT file must drive vestrel-synth itself: every item a command of the right setting.
-void check_drives_vestrel_synth(const std::vector<std::string>& lines) {
-    ASSERT_EQ(lines.size(), 8u);
+void check_drives_vestrel_synth(const std::string& path) {
+    Loaded f(path);
+    ASSERT_TRUE(f.ok());
+    ASSERT_EQ(f.console(), "");
+    const Setting roles[5] = {Setting::rate, Setting::voice, Setting::pitch, Setting::volume,
+                              Setting::tone};
     for (int n = 0; n < 5; ++n) {
-        if (lines[n].empty()) continue;
+        if (f.text(n).empty()) continue;
         int last = -1;
-        for (const std::string& item : items(lines[n])) {
-            std::vector<Event> ev = run(decode(item));
-            ASSERT_EQ(ev.size(), 1u) << item;
-            EXPECT_EQ(ev[0].kind, Event::set) << item;
-            if (n == 0) {
-                EXPECT_EQ(ev[0].setting, Setting::rate) << item;
-                EXPECT_GT(ev[0].value, last) << item;
-                last = ev[0].value;
-            }
+        for (const std::string& item : Loaded::items(n)) {
+            std::vector<Event> ev = run(item);
+            ASSERT_EQ(ev.size(), 1u) << sim::escape(item);
+            EXPECT_EQ(ev[0].kind, Event::set) << sim::escape(item);
+            EXPECT_EQ(ev[0].setting, roles[n]) << sim::escape(item);
+            EXPECT_GT(ev[0].value, last) << "each item a step up: " << sim::escape(item);
+            last = ev[0].value;
         }
     }
-    std::vector<Event> stop = run(decode(lines[5]));
+    std::vector<Event> stop = run(Loaded::bytes(5));
     ASSERT_EQ(stop.size(), 1u);
     EXPECT_EQ(stop[0].kind, Event::stop);
-    std::string end = lines[7].empty() ? "\r" : decode(lines[7]);
-    EXPECT_EQ(run("word" + end), std::vector<Event>{Event::make_phrase("word")});
+    EXPECT_EQ(run("word" + Loaded::phrase_end_bytes()),
+              std::vector<Event>{Event::make_phrase("word")});
 }
 
 TEST(Params, DoubleTalkFileDrivesVestrelSynth) {
-    std::vector<std::string> lines = load("DTLT.VRL");
-    check_drives_vestrel_synth(lines);
-    // Its lists in the usual order: voice, pitch, volume, tone.
-    const Setting roles[4] = {Setting::voice, Setting::pitch, Setting::volume, Setting::tone};
-    for (int n = 1; n <= 4; ++n)
-        for (const std::string& item : items(lines[n]))
-            EXPECT_EQ(run(decode(item)).at(0).setting, roles[n - 1]);
+    check_drives_vestrel_synth(PARAMS + "/DTLT.VRL");
 }
 
 TEST(Params, BundledDefaultFileDrivesVestrelSynth) {
-    const std::string bytes = test::read_file(PARAMS + "/../DEFAULT.VRL");
-    if (bytes.empty()) GTEST_SKIP() << "no DEFAULT.VRL at the top of the tree yet";
-    check_drives_vestrel_synth(load_lines(bytes));
+    const std::string path = PARAMS + "/../DEFAULT.VRL";
+    if (test::read_file(path).empty()) GTEST_SKIP() << "no DEFAULT.VRL at the top of the tree yet";
+    check_drives_vestrel_synth(path);
 }
 
 } // namespace
