@@ -1,8 +1,8 @@
 # The resident program on the DOS build: HOOKTEST.COM (the hook framework and the
-# real-mode dispatcher on the emulated processor), the stack budget of the five hooks
-# (the build fails when one does not fit its slice) and the DOSBox tests of the
-# resident program (label "dos"). Comes after dos.cmake, whose functions and object
-# lists it uses.
+# real-mode dispatcher on the emulated processor), the stack budget of the hooks (the
+# build fails when one does not fit its slice) with the test of its tool, and the DOSBox
+# tests of the resident program (label "dos"). Comes after dos.cmake, whose functions and
+# object lists it uses.
 if(NOT TARGET vestrel_dos)
   return()
 endif()
@@ -21,9 +21,12 @@ endforeach()
 vestrel_dos_program(HOOKTEST ${dos_seam_objs} ${hooktest_objs})
 vestrel_dos_compile_commands()
 
-# The worst-case stack use of each hook entry against its 400-byte slice, from the
-# compiler's stack-usage and call-graph files of VESTREL.COM's objects and its
-# disassembly. The build fails when a hook does not fit.
+# The worst-case stack use of each hook entry against its slice, from the compiler's
+# stack-usage and call-graph files of VESTREL.COM's objects and its disassembly; the slice
+# size and the hook entries come from the sources the program is built from. The build
+# fails when a hook leaves less than VESTREL_STACK_MIN_MARGIN bytes of its slice: the
+# smallest margin the program has (keyboard services).
+set(VESTREL_STACK_MIN_MARGIN 4)
 find_package(Python3 COMPONENTS Interpreter)
 find_program(DOS_OBJDUMP objdump)
 if(NOT Python3_FOUND OR NOT DOS_OBJDUMP)
@@ -34,10 +37,15 @@ set(dos_budget ${DOS_DIR}/VESTREL.budget)
 add_custom_command(OUTPUT ${dos_budget}
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/stack-budget
           --objects ${DOS_DIR}/obj/src --source ${DOS_SRC} --elf ${DOS_DIR}/VESTREL.elf
-          --objdump ${DOS_OBJDUMP} --out ${dos_budget}
+          --objdump ${DOS_OBJDUMP} --min-margin ${VESTREL_STACK_MIN_MARGIN} --out ${dos_budget}
   DEPENDS ${DOS_DIR}/VESTREL.COM ${CMAKE_SOURCE_DIR}/tools/stack-budget
+          ${DOS_SRC}/hooks/hook_framework.h ${DOS_SRC}/startup/install.cpp
+          ${DOS_SRC}/platform/dos/layout.h
   COMMENT "DOS: stack budget of the hooks"
   VERBATIM)
+add_test(NAME stack_budget
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/tools/stack_budget_test.py
+          ${CMAKE_SOURCE_DIR}/tools/stack-budget)
 
 add_custom_target(vestrel_dos_resident ALL DEPENDS ${DOS_DIR}/HOOKTEST.COM ${dos_budget})
 

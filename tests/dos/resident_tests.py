@@ -178,16 +178,13 @@ LONG_KEYS = ("alt+2 u u u l d d alt+l s l e t b h c c , . left right up down "
              "backspace backspace backspace e x i t enter")
 
 
-HOOK_ENTRIES = {"KEY": "key_irq_handler", "TICK": "tick_handler", "IDLE": "idle_handler",
-                "KBD": "kbd_service_handler", "VID": "video_service_handler"}
-
-
 def static_budget(build):
-    """The worst case per hook that the build's stack check computed."""
+    """The worst case per hook (KEY, TICK, ...) that the build's stack check computed,
+    for every hook the program installs."""
     with open(os.path.join(build, "dos", "VESTREL.budget")) as f:
         text = f.read()
-    return {hook: int(re.search(r"^%s +(\d+) bytes" % entry, text, re.M).group(1))
-            for hook, entry in HOOK_ENTRIES.items()}
+    return {m.group(1): int(m.group(2))
+            for m in re.finditer(r"^(\w+) +\w+ +(\d+) bytes", text, re.M)}
 
 
 def case_stack_marks(build, c):
@@ -205,18 +202,19 @@ def case_stack_marks(build, c):
         m = re.match(r"(\w+) max (\d+)$", line)
         if m:
             marks[m.group(1)] = int(m.group(2))
-    if sorted(marks) != sorted(["KEY", "TICK", "IDLE", "KBD", "VID"]):
-        c.failures.append("no marks for the five hooks in %r" % report)
-        return
     budget = static_budget(build)
+    if not budget or sorted(marks) != sorted(budget):
+        c.failures.append("marks %r do not name the hooks of the stack budget %r"
+                          % (report, sorted(budget)))
+        return
     print("deepest slice use (the build's worst case): " +
           ", ".join("%s %d (%d)" % (k, v, budget[k]) for k, v in marks.items()))
     for hook, used in marks.items():
         if used > budget[hook]:
             c.failures.append("%s used %d bytes, more than the build's worst case %d"
                               % (hook, used, budget[hook]))
-    for hook in ("KEY", "TICK", "KBD", "VID"):
-        if marks[hook] == 0:
+    for hook in marks:
+        if hook != "IDLE" and marks[hook] == 0:  # DOSBox never calls INT 28h
             c.failures.append("%s shows no use: the session did not reach it" % hook)
     in_order(c, "the session ran", phrases(synth), ["reeding", "Exit", "Load or Save? "])
 

@@ -20,8 +20,8 @@
 # While the handler runs, the top of the slice holds 46 bytes of the dispatcher's: the
 # upper halves of EAX, ECX, EDX and ESP, FS, GS, the interrupted SS and SP, the
 # HookRegs frame and the saved stack limit (the handler's return address is its own).
-# The build's stack budget of the hooks counts them:
-#   stack-usage: slice-top 46
+# The build's stack budget of the hooks reads both figures from this code
+# (tools/stack-budget), so the stack switch stays an SS load followed by an SP load.
 #
 # HookBlock offsets and HookRegs words are fixed formats (hook_framework.h).
 

@@ -25,10 +25,11 @@
 
    int dos_call_far(uint32_t target, Regs* r): target = segment << 16 | offset;
    F = r->flags (chaining to a previous handler).
-   stack-usage: dos_call_far own 44 handler-at 30
    int dos_int(uint8_t n, Regs* r): the target is vector n; F = r->flags with the
    caller's own IF, as an INT instruction of the caller would push.
-   stack-usage: dos_int own 44 handler-at 30 */
+   The build's stack budget reads these functions' frames from their code
+   (tools/stack-budget); it follows the handler back to .Lback through the return
+   frame pushed below the entering one. */
     .macro STACK_CHECK
     movw %sp, %cx
     subw $(26 + DOS_BIOS_STACK_SHARE), %cx
@@ -131,8 +132,7 @@ dos_int:
 
 /* void dos_far_copy(uint32_t dst, uint32_t src, uint16_t n): far addresses as
    segment << 16 | offset. A forward byte move with 16-bit offsets, so offsets wrap
-   inside their segments as a real-mode string move does.
-   stack-usage: dos_far_copy own 16 */
+   inside their segments as a real-mode string move does. */
     .globl dos_far_copy
     .type dos_far_copy, @function
 dos_far_copy:
