@@ -20,7 +20,7 @@ int dos_main();
 
 // Every member has a constant default, so the image holds the record ready-made: no
 // constructor runs on DOS. A member without one fails here (and in the linker script).
-__constinit Resident g_resident;
+constinit Resident g_resident;
 
 static uint32_t far_word(FarPtr p) {
     return uint32_t(p.seg) << 16 | p.off;
