@@ -201,12 +201,16 @@ void video_service_handler(HookRegs* f, HookBlock* b) {
             c.video_hook_busy = 1;
             ScreenPos& rp = vr().screen.review;
             video_get_cursor(&rp.row, &rp.column);
+            // The program writing must never wait for speech: what does not fit is
+            // dropped, a phrase end or character whole.
+            synth_optional_begin();
             if (rp.column == 0) phrase_end();
             const ReaderSettings& s = vr().settings.rs;
             bool in_window = cursor_in_window(s.output_window);
             if (s.screen_echo == SCREEN_ECHO_ON && in_window) speak_char(ch, false);
             if (s.screen_echo == SCREEN_ECHO_AUTO && ch != c.last_typed && in_window)
                 speak_char(ch, false);
+            synth_optional_end();
             c.last_typed = 0;
             interrupts_off();
             c.video_hook_busy = 0;

@@ -10,6 +10,25 @@ enum : int { PARAM_LINE_RATE = 0 };
 
 void load_param_file();
 void synth_send(uint16_t b);
+
+// The transmit buffer of the serial channels: synth_send queues a byte and returns, and
+// the port's transmit interrupt sends it. Without the buffer (the printer port, no UART,
+// no transmit interrupt) every byte goes through the BIOS at once and nothing waits.
+enum : int { SYNTH_BUFFER_SIZE = 512, SYNTH_BUFFER_ROOM = SYNTH_BUFFER_SIZE - 1 };
+// Bytes waiting to be sent (0 without the buffer).
+int synth_queued();
+// Whether n more bytes would fit without waiting (always without the buffer).
+bool synth_room(int n);
+// Waits until n more bytes fit (at most SYNTH_BUFFER_ROOM), as the speech a user
+// asked for does byte by byte; returns at once without the buffer.
+void synth_wait_room(int n);
+// Speech the program can do without (the screen echo, the screen watch): what is sent
+// between synth_optional_begin and synth_optional_end goes whole or not at all, so a
+// command string is never cut. Nothing waits for room; the end says whether it went.
+// With the buffer the pair keeps interrupts disabled in between, so nothing else can
+// send meanwhile.
+void synth_optional_begin();
+bool synth_optional_end();
 void send_param_line(int n);
 void phrase_end();
 void synth_reset();
