@@ -107,8 +107,10 @@ if [ $headless = 0 ]; then
   wait "$synth_pid" || true
   synth_pid=""
 else
-  keys="d i r enter alt+2 alt+l u u alt+l enter alt+l e x i t enter"
-  "${dosbox[@]}" --screen --key-delay 0.6 --keys "2:$keys" VESTREL COMMAND >"$work/dosbox.out" || {
+  # {TEXT}: dosbox-run holds the typing until COM1 has carried TEXT.
+  keys='d i r enter alt+2 {reeding} alt+l {greater than} u u alt+l {free} enter {Exit}'
+  keys+=' alt+l {greater than} e x i t enter {t\r}'
+  "${dosbox[@]}" --screen --keys "2:$keys" VESTREL COMMAND >"$work/dosbox.out" || {
     cat "$work/dosbox.out"; echo "run.sh: the demonstration did not run to its end" >&2; exit 1; }
   wait "$synth_pid" || true
   synth_pid=""

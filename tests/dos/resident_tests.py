@@ -91,8 +91,12 @@ def case_residency(build, c):
           % (before - installed, 16 * (before - installed)))
 
 
-# The keys of a session at the DOS prompt, and the phrases they bring, in order.
-PROMPT_KEYS = "alt+2 s l enter alt+l a b capslock backspace backspace e x i t enter"
+# The keys of a session at the DOS prompt, and the phrases they bring, in order. A
+# {TEXT} holds the typing until COM1 carries TEXT: a key that changes who reads the
+# keyboard (reading mode starting or ending) waits for Vestrel to say so.
+PROMPT_KEYS = ("alt+2 {reeding} s l {greater than} enter {Exit} alt+l {greater than} "
+               "a {a\\r} b {b\\r} capslock {on} backspace {back space} backspace {back space} "
+               "e x i t enter {T\\r}")
 PROMPT_LINE = ["C", "cowlon", "back slash", "greater than"]
 PROMPT_PHRASES = (["reeding"] + PROMPT_LINE + ["Exit"] + PROMPT_LINE +
                   ["a", "b", "Caps ", "on", "back space", "back space", "E", "X", "I", "T"])
@@ -112,9 +116,10 @@ def case_screen_echo(build, c):
     auto (the default) skips the echoed key; off speaks no screen output; on speaks
     the key a second time. Ctrl+O in reading mode cycles auto, off, on."""
     blocks, synth = run(build, ["VESTREL", "ECHOAPP", "ECHOAPP", "ECHOAPP"],
-                        "--keys", "2:k esc",
-                        "--keys", "3:alt+2 ctrl+o enter k esc",
-                        "--keys", "4:alt+2 ctrl+o enter k esc", tools=["ECHOAPP.COM"])
+                        "--keys", "2:{\\x7B} k {yes} esc {\\x7D}",
+                        "--keys", "3:{\\x7B} alt+2 {reeding} ctrl+o {off} enter {Exit} k esc {\\x7D}",
+                        "--keys", "4:{\\x7B} alt+2 {reeding} ctrl+o {on} enter {Exit} k {kyes} esc",
+                        tools=["ECHOAPP.COM"])
     text = "".join(synth)
     runs = re.findall(r"\{(.*?)\}", text)
     if len(runs) != 3:
@@ -131,12 +136,13 @@ def case_settings(build, c):
     """The settings dialogue (Ctrl+F in reading mode) at the DOS prompt: save A.SET,
     change the screen echo, save B.SET, load A.SET back; the next Ctrl+O proves the
     loaded value, and the two files on C: hold the two values."""
-    keys = ("alt+2 ctrl+f s a . s e t enter "
-            "alt+2 ctrl+o enter "
-            "alt+2 ctrl+f s b . s e t enter "
-            "alt+2 ctrl+f l a . s e t enter "
-            "alt+2 ctrl+o enter "
-            "e x i t enter")
+    def dialogue(choice, name):
+        prompt = {"s": "Save to? ", "l": "Load from? "}[choice]
+        return ("alt+2 {reeding} ctrl+f {Load or Save? } %s {%s} %s enter "
+                % (choice, prompt, " ".join(name)))
+    keys = (dialogue("s", "a.set") + "alt+2 {reeding} ctrl+o {off} enter {Exit} " +
+            dialogue("s", "b.set") + dialogue("l", "a.set") +
+            "alt+2 {reeding} ctrl+o {off} enter {Exit} e x i t enter")
     with tempfile.TemporaryDirectory() as tmp:
         blocks, synth = run(build, ["VESTREL", "COMMAND"], "--screen", "--keys", "2:" + keys,
                             "--keep", tmp)
@@ -165,17 +171,17 @@ def case_settings(build, c):
 
 # A long session for the stack marks: reading-mode commands of every kind, hot keys,
 # typing, the screen echo and the settings dialogue.
-LONG_KEYS = ("alt+2 u u u l d d alt+l s l e t b h c c , . left right up down "
+LONG_KEYS = ("alt+2 {reeding} u u u l d d alt+l s l e t b h c c , . left right up down "
              "ctrl+left ctrl+right q r alt+i alt+i alt+o alt+k a x y alt+g @ "
              "ctrl+c ctrl+c ctrl+p ctrl+p ctrl+s ctrl+s ctrl+k ctrl+k ctrl+k ctrl+o ctrl+o ctrl+o "
-             "ctrl+u ctrl+u ctrl+u ctrl+u ctrl+u ctrl+t ctrl+t ctrl+t ctrl+n f1 f2 f3 f4 f5 f6 "
-             "alt+s alt+m z enter "
+             "ctrl+u ctrl+u ctrl+u ctrl+u ctrl+u ctrl+t ctrl+t ctrl+t ctrl+n {V1.00A} f1 f2 f3 f4 f5 f6 "
+             "alt+s alt+m z {Invalid key} enter {Exit} "
              "alt+l alt+i alt+o alt+k alt+g alt+s alt+m d i r space backspace del left right "
              "capslock numlock capslock numlock ctrl+left ctrl+right "
-             "alt+j u l enter "
-             "alt+2 ctrl+f s m . s e t enter "
-             "alt+2 ctrl+f l m . s e t enter "
-             "backspace backspace backspace e x i t enter")
+             "alt+j {reeding} u l enter {Exit} "
+             "alt+2 {reeding} ctrl+f {Load or Save? } s {Save to? } m . s e t enter "
+             "alt+2 {reeding} ctrl+f {Load or Save? } l {Load from? } m . s e t enter "
+             "backspace backspace backspace e x i t enter {t\\r}")
 
 
 def static_budget(build):
@@ -191,8 +197,8 @@ def case_stack_marks(build, c):
     """Fills the installed copy's hook stacks with a pattern, plays a long session at
     the DOS prompt and in ECHOAPP, and reports the deepest use of any slice."""
     blocks, synth = run(build, ["VESTREL", "STKMARK F", "COMMAND", "ECHOAPP", "STKMARK R"],
-                        "--screen", "--key-delay", "0.25",
-                        "--keys", "3:" + LONG_KEYS, "--keys", "4:a b c alt+2 u l enter d esc",
+                        "--screen", "--keys", "3:" + LONG_KEYS,
+                        "--keys", "4:{\\x7B} a b c alt+2 {reeding} u l enter {Exit} d esc {\\x7D}",
                         "--timeout", "200", tools=["STKMARK.COM", "ECHOAPP.COM"])
     c.equal("fill", blocks[1]["exit"], 0)
     report = lines(blocks[4])
