@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the tests need (Debian), builds the normal and the sanitizer
-# configuration, and runs every test (and the fuzzer, when clang++ is there).
+# configuration, and runs every test (and the fuzzer, when clang++ is there) but the
+# long DOSBox runs of the label "soak" (tools/soak).
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -36,4 +37,4 @@ if command -v clang++ >/dev/null 2>&1; then
   ctest --test-dir build-fuzz --output-on-failure -L fuzz
 fi
 # The whole suite last, so its summary closes the output.
-ctest --test-dir build --output-on-failure -j"$jobs"
+ctest --test-dir build --output-on-failure -j"$jobs" -LE soak

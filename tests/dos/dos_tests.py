@@ -18,14 +18,17 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 RUNNER = os.path.join(ROOT, "tools", "dosbox-run")
 
 
-def run(build, commands, *options, com="VESTREL.COM"):
+def run(build, commands, *options, com="VESTREL.COM", echo=True, timeout=300):
     """dosbox-run's output as a list of commands: {command, console, exit}, and the
-    synth lines."""
+    synth lines. echo: print that output too."""
     argv = [sys.executable, RUNNER, "--com", os.path.join(build, "dos", com)]
     argv += list(options) + list(commands)
-    proc = subprocess.run(argv, capture_output=True, text=True, timeout=300)
-    print(proc.stdout, end="")
+    proc = subprocess.run(argv, capture_output=True, text=True, timeout=timeout)
+    if echo:
+        print(proc.stdout, end="")
     if proc.returncode != 0:
+        if not echo:
+            print(proc.stdout[-4000:], end="")
         raise AssertionError("dosbox-run failed (%d): %s" % (proc.returncode, proc.stderr))
     blocks, synth = [], []
     for line in proc.stdout.splitlines():

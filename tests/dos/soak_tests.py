@@ -1,0 +1,230 @@
+#!/usr/bin/env python3
+"""Long runs of VESTREL.COM in DOSBox (label "soak"), each reporting what it did and found.
+
+    soak_tests.py --build BUILD_DIR [--seconds N] [--seed N] CASE
+
+cycles.MACHINE  100 installations and removals, DOS's free memory compared after each
+keys.MACHINE    random keys for about --seconds at the DOS prompt and in reading mode,
+                settings files saved and loaded through the dialogue; afterwards DOS
+                still answers, -r removes Vestrel and the free memory is back
+keys.rows43, keys.rows50
+                the same on a VGA screen of 43 or 50 rows
+
+MACHINE is one of DOSBox's machine types: svga, vgaonly, ega, cga, hercules.
+A failing random run is repeated exactly with the --seed it printed.
+"""
+
+import argparse
+import os
+import random
+import re
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import dos_tests  # noqa: E402  (run, lines, Check, main's report format)
+
+lines = dos_tests.lines
+MACHINES = {"svga": "svga_s3", "vgaonly": "vgaonly", "ega": "ega", "cga": "cga",
+            "hercules": "hercules"}
+CYCLES = 100
+INSTALLED = "Vestrel installed"
+REMOVED = "Previous copy of VRL detected and successfully removed."
+NOT_FOUND = "Previous copy of VRL not found -- aborting."
+# dosbox-run's pace: its key delay plus starting xdotool once per key.
+SECONDS_PER_KEY = 0.13
+
+
+VERBOSE = False
+
+
+def run(build, commands, seconds, *options):
+    """dos_tests.run with MEMFREE and ROWS on C:, quiet: the soak reports its own lines.
+    On a failure dosbox-run's whole output is printed."""
+    extra = ["--timeout", str(seconds)]
+    for tool in ("MEMFREE.COM", "ROWS.COM"):
+        extra += ["--add", os.path.join(build, "dos", tool)]
+    return dos_tests.run(build, commands, *(extra + list(options)), echo=VERBOSE,
+                         timeout=seconds + 60)
+
+
+def free_of(block):
+    m = re.match(r"free (\d+)$", lines(block)[-1]) if lines(block) else None
+    if not m:
+        raise AssertionError("%s printed no free memory: %r" % (block["command"], lines(block)))
+    return int(m.group(1))
+
+
+def case_cycles(build, c, machine, args):
+    """Installs and removes Vestrel CYCLES times; after each removal DOS's largest free
+    block must be what it was before the first installation."""
+    commands = ["MEMFREE"] + ["VESTREL", "MEMFREE", "VESTREL -r", "MEMFREE"] * CYCLES
+    started = time.time()
+    blocks, _ = run(build, commands, 60 + 3 * CYCLES, "--machine", MACHINES[machine])
+    before = free_of(blocks[0])
+    installed, after, bad = set(), [], []
+    for n in range(CYCLES):
+        inst, held, rem, free = blocks[1 + 4 * n:5 + 4 * n]
+        installed.add(before - free_of(held))
+        after.append(free_of(free))
+        if lines(inst)[-1:] != [INSTALLED] or inst["exit"] != 0:
+            bad.append("cycle %d: VESTREL said %r, exit %s" % (n + 1, lines(inst)[-1:], inst["exit"]))
+        if lines(rem)[-1:] != [REMOVED] or rem["exit"] != 0:
+            bad.append("cycle %d: VESTREL -r said %r, exit %s" % (n + 1, lines(rem)[-1:], rem["exit"]))
+        if after[-1] != before:
+            bad.append("cycle %d: %d paragraphs free after the removal, %d before"
+                       % (n + 1, after[-1], before))
+    print("soak %s: %d installations and removals on %s in %.0f s" % (
+        "cycles." + machine, CYCLES, MACHINES[machine], time.time() - started))
+    print("soak %s: free before %d paragraphs; resident %s paragraphs; free after each "
+          "removal %s" % ("cycles." + machine, before, sorted(installed),
+                          sorted(set(after))))
+    c.failures += bad[:10]
+    if len(installed) != 1:
+        c.failures.append("the resident size changed between cycles: %r" % sorted(installed))
+
+
+# Keys of the random runs. At the prompt every line starts with REM and holds no character
+# that the shell would take for a redirection or a pipe, and no key that edits the line
+# before the cursor or recalls an earlier one, so what is typed runs nothing.
+PROMPT_CHARS = list("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"
+                    ",.-=;'[]/\\`!@#$^&*()_+:?~") + ["space"] * 8
+PROMPT_HOT = ["alt+l", "alt+i", "alt+o", "alt+k", "alt+g", "alt+s", "alt+m", "del",
+              "capslock", "numlock", "scrolllock", "end"]
+# In reading mode: every command key and keys that have none; not Enter, Ctrl+M and
+# Ctrl+F, which leave it (the runs leave it on purpose), and no Ctrl+function key,
+# which DOSBox keeps for itself.
+READING_KEYS = (list("abcdefghijklmnopqrstuvwxyz0123456789,.@;/[]-=") +
+                ["ctrl+" + k for k in "cdknopstu"] + ["ctrl+a", "ctrl+e", "ctrl+z"] +
+                ["left", "right", "up", "down", "ctrl+left", "ctrl+right", "home", "end",
+                 "pgup", "pgdn", "del", "ins", "backspace", "tab", "esc", "space",
+                 "capslock", "numlock", "scrolllock", "alt+2", "alt+j", "alt+w", "alt+x"] +
+                ["alt+" + k for k in "iokgslm"] + ["f%d" % n for n in range(1, 11)])
+SETTINGS_FILES = ["S%d.SET" % n for n in range(1, 5)]
+
+
+def spelt(name):
+    return " ".join(name.lower())
+
+
+def random_session(rng, seconds, last_row):
+    """The key list of a random run, and what it holds: keys typed per kind of phase,
+    and the settings files saved and loaded."""
+    probe = "alt+2 {reeding} pgdn y {%d\\r} enter {Exit} " % last_row
+    keys = [probe]
+    count = {"prompt": 0, "reading": 0, "dialogue": 0}
+    saved, loaded = [], []
+    typed = 0
+    while typed * SECONDS_PER_KEY < seconds:
+        phase = rng.choice(["prompt", "prompt", "reading", "reading", "reading", "dialogue"])
+        if phase == "prompt":
+            part, length = ["r", "e", "m", "space"], 0
+            for _ in range(rng.randint(3, 40)):
+                if length and rng.random() < 0.1:
+                    part.append("backspace")
+                    length -= 1
+                elif rng.random() < 0.2:
+                    part.append(rng.choice(PROMPT_HOT))
+                else:
+                    part.append(rng.choice(PROMPT_CHARS))
+                    length += 1
+            part.append("enter")
+        elif phase == "reading":
+            part = [rng.choice(["alt+2", "alt+j"]), "{reeding}"]
+            part += [rng.choice(READING_KEYS) for _ in range(rng.randint(5, 60))]
+            part += ["enter", "{Exit}"]
+        else:
+            name = rng.choice(SETTINGS_FILES)
+            if saved and rng.random() < 0.5:
+                name = rng.choice(saved)
+                loaded.append(name)
+                part = ["l", "{Load from? }"]
+            else:
+                saved.append(name)
+                part = ["s", "{Save to? }"]
+            part = ["alt+2", "{reeding}", "ctrl+f", "{Load or Save? }"] + part
+            part += [spelt(name), "enter"]
+        n = sum(len(k.split()) for k in part if not k.startswith("{"))
+        count[phase] += n
+        typed += n
+        keys.append(" ".join(part))
+    keys += [probe, "e x i t enter"]
+    return " ".join(keys), count, saved, loaded
+
+
+def case_keys(build, c, screen, args):
+    """A random session at the DOS prompt, in reading mode and in the settings dialogue,
+    between a check of the screen's last row; then -r and the free memory."""
+    rows = {"rows43": 43, "rows50": 50}.get(screen, 25)
+    machine = MACHINES.get(screen, "svga_s3")
+    seed = args.seed if args.seed is not None else random.randrange(1 << 32)
+    rng = random.Random(seed)
+    keys, count, saved, loaded = random_session(rng, args.seconds, rows - 1)
+    name = "keys." + screen
+    print("soak %s: seed %d, machine %s, %d rows, %d keys: %d at the prompt, %d in reading "
+          "mode, %d in the dialogue (%d saves, %d loads)" % (
+              name, seed, machine, rows, sum(count.values()), count["prompt"],
+              count["reading"], count["dialogue"], len(saved), len(loaded)))
+    commands = ["ROWS %d" % rows] if rows != 25 else []
+    first = len(commands)
+    commands += ["MEMFREE", "VESTREL", "COMMAND", "VESTREL -r", "MEMFREE", "VESTREL -r"]
+    started = time.time()
+    with tempfile.TemporaryDirectory() as tmp:
+        blocks, synth = run(build, commands, 120 + 3 * args.seconds, "--machine", machine,
+                            "--keep", tmp, "--keys", "%d:%s" % (first + 3, keys))
+        sizes = {}
+        for f in set(saved):
+            path = os.path.join(tmp, "c", f)
+            sizes[f] = os.path.getsize(path) if os.path.exists(path) else None
+    blocks = blocks[first:]
+    spoken = "".join(synth)
+    phrases = [p for p in re.split(r"\\r", spoken) if p.strip()]
+    before, after = free_of(blocks[0]), free_of(blocks[4])
+    print("soak %s: typed for %.0f s; COM1 carried %d phrases (%d \"Invalid key\")" % (
+        name, time.time() - started, len(phrases), phrases.count("Invalid key")))
+    print("soak %s: free %d paragraphs before, %d after the removal; VESTREL -r said %r, "
+          "then %r" % (name, before, after, lines(blocks[3])[-1:], lines(blocks[5])[-1:]))
+    print("soak %s: settings files %s" % (name, ", ".join(
+        "%s %s bytes" % (f, sizes[f]) for f in sorted(sizes)) or "none"))
+    c.equal("installation", lines(blocks[1])[-1:], [INSTALLED])
+    c.equal("removal after the session", lines(blocks[3])[-1:], [REMOVED])
+    c.equal("removal's exit code", blocks[3]["exit"], 0)
+    c.equal("free paragraphs after the removal", after, before)
+    c.equal("a second -r finds no copy", lines(blocks[5])[-1:], [NOT_FOUND])
+    for bad in ("Load failed.", "Save failed."):
+        if bad in phrases:
+            c.failures.append("the dialogue said %r" % bad)
+    for f, size in sizes.items():
+        c.equal(f + " size", size, 116)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--build", required=True)
+    ap.add_argument("--seconds", type=float, default=180.0,
+                    help="length of a random run's typing (default 180)")
+    ap.add_argument("--seed", type=int, help="the random run's seed (default: a new one)")
+    ap.add_argument("--verbose", action="store_true", help="print dosbox-run's output too")
+    ap.add_argument("case", help="cycles.MACHINE, keys.MACHINE, keys.rows43 or keys.rows50")
+    args = ap.parse_args()
+    global VERBOSE
+    VERBOSE = args.verbose
+    kind, _, what = args.case.partition(".")
+    screens = list(MACHINES) + (["rows43", "rows50"] if kind == "keys" else [])
+    if kind not in ("cycles", "keys") or what not in screens:
+        ap.error("unknown case %s" % args.case)
+    c = dos_tests.Check()
+    try:
+        (case_cycles if kind == "cycles" else case_keys)(os.path.abspath(args.build), c, what,
+                                                         args)
+    except AssertionError as e:
+        c.failures.append(str(e))
+    for f in c.failures:
+        print("FAIL: " + f)
+    print("%s: %s" % (args.case, "failed" if c.failures else "passed"))
+    return 1 if c.failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
