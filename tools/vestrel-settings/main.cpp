@@ -1,0 +1,175 @@
+// vestrel-settings: shows and changes a Vestrel settings file by field name.
+#include "settings_text.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+enum : int { EXIT_OK = 0, EXIT_BAD_INPUT = 2 };
+
+void usage(FILE* to) {
+    std::fprintf(to,
+                 "usage: vestrel-settings show [OPTIONS] FILE\n"
+                 "       vestrel-settings set [OPTIONS] FILE NAME=VALUE...\n"
+                 "\n"
+                 "Shows or changes a Vestrel settings file (116 bytes, as Ctrl+F saves it).\n"
+                 "set makes FILE when it does not exist, with the values Vestrel saves right\n"
+                 "after installation on a screen of --cols columns (80) and --rows rows (25),\n"
+                 "with the parameter file --params VRL (none: voice.0 = 0; with the bundled\n"
+                 "DEFAULT.VRL, voice.0 = 6).\n"
+                 "Values are numbers (decimal or 0x hexadecimal) or the field's words.\n"
+                 "\n"
+                 "Fields:\n%s"
+                 "  window.N = left,right,top,bottom   (N 0..9; each 0..127)\n"
+                 "  marker.A = row,column              (A..Z; each 0..255)\n"
+                 "  voice.N = position                 (N 0..5; 0..127)\n"
+                 "\n"
+                 "Exit status: 0 done, 2 bad input (nothing written).\n",
+                 vsettings::field_names().c_str());
+}
+
+int fail(const std::string& message) {
+    std::fprintf(stderr, "vestrel-settings: %s\n", message.c_str());
+    return EXIT_BAD_INPUT;
+}
+
+// Reads at most one byte more than a settings file, so a longer file shows as such.
+bool read_file(const char* path, std::vector<uint8_t>* out, std::string* error) {
+    FILE* f = std::fopen(path, "rb");
+    if (!f) {
+        *error = std::string(path) + ": " + std::strerror(errno);
+        return false;
+    }
+    out->resize(SETTINGS_FILE_BYTES + 1);
+    size_t n = std::fread(out->data(), 1, out->size(), f);
+    std::fclose(f);
+    out->resize(n);
+    return true;
+}
+
+bool read_whole(const char* path, std::vector<uint8_t>* out, std::string* error) {
+    FILE* f = std::fopen(path, "rb");
+    if (!f) {
+        *error = std::string(path) + ": " + std::strerror(errno);
+        return false;
+    }
+    uint8_t buf[4096];
+    size_t n = 0;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0 && out->size() < 65536)
+        out->insert(out->end(), buf, buf + n);
+    std::fclose(f);
+    return true;
+}
+
+// The new file is complete on disk before it takes the old one's name.
+bool write_file(const char* path, const vsettings::Image& img, std::string* error) {
+    std::string tmp = std::string(path) + ".tmpXXXXXX";
+    int fd = mkstemp(tmp.data());
+    if (fd < 0) {
+        *error = tmp + ": " + std::strerror(errno);
+        return false;
+    }
+    bool ok = write(fd, img.bytes, sizeof img.bytes) == ssize_t(sizeof img.bytes);
+    ok = fchmod(fd, 0644) == 0 && ok;
+    ok = fsync(fd) == 0 && ok;
+    ok = close(fd) == 0 && ok;
+    if (!ok || std::rename(tmp.c_str(), path) != 0) {
+        *error = std::string(path) + ": " + std::strerror(errno);
+        std::remove(tmp.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool screen_size(const char* flag, const char* value, int* out, std::string* error) {
+    char* end = nullptr;
+    long v = value ? std::strtol(value, &end, 10) : 0;
+    if (!value || *end != 0 || v < 1 || v > 128) {
+        *error = std::string(flag) + " needs a number from 1 to 128";
+        return false;
+    }
+    *out = int(v);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        usage(stderr);
+        return EXIT_BAD_INPUT;
+    }
+    std::string cmd = argv[1];
+    if (cmd == "--help" || cmd == "-h" || cmd == "help") {
+        usage(stdout);
+        return EXIT_OK;
+    }
+    if (cmd != "show" && cmd != "set") return fail("unknown command '" + cmd + "' (try --help)");
+    int cols = 80, rows = 25, voice0 = 0;
+    std::vector<const char*> rest;
+    std::string error;
+    for (int i = 2; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--cols" || a == "--rows") {
+            if (!screen_size(argv[i], i + 1 < argc ? argv[i + 1] : nullptr,
+                             a == "--cols" ? &cols : &rows, &error))
+                return fail(error);
+            ++i;
+        } else if (a == "--params") {
+            std::vector<uint8_t> vrl;
+            if (i + 1 >= argc) return fail("--params needs a parameter file");
+            if (!read_whole(argv[++i], &vrl, &error)) return fail(error);
+            voice0 = vsettings::first_item_end(std::string(vrl.begin(), vrl.end()));
+        } else if (a.size() > 1 && a[0] == '-') {
+            return fail("unknown option '" + a + "' (try --help)");
+        } else {
+            rest.push_back(argv[i]);
+        }
+    }
+    if (rest.empty()) return fail("no FILE given (try --help)");
+    const char* path = rest[0];
+    vsettings::Image img = vsettings::installed(cols, rows, voice0);
+    std::vector<uint8_t> bytes;
+
+    if (cmd == "show") {
+        if (rest.size() != 1) return fail("show takes one FILE");
+        if (!read_file(path, &bytes, &error)) return fail(error);
+        size_t have =
+            bytes.size() < size_t(SETTINGS_FILE_BYTES) ? bytes.size() : size_t(SETTINGS_FILE_BYTES);
+        std::memcpy(img.bytes, bytes.data(), have);
+        std::fputs(vsettings::show(img, have).c_str(), stdout);
+        if (bytes.size() == size_t(SETTINGS_FILE_BYTES)) return EXIT_OK;
+        if (bytes.size() > SETTINGS_FILE_BYTES)
+            return fail(std::string(path) +
+                        ": longer than 116 bytes; Vestrel loads the first 116 bytes only");
+        return fail(std::string(path) + ": " + std::to_string(have) +
+                    " of 116 bytes; as Vestrel loads it, these keep the values they had (shown "
+                    "as after installation): " +
+                    vsettings::missing_fields(have));
+    }
+
+    if (rest.size() < 2) return fail("set needs FILE and at least one NAME=VALUE");
+    struct stat st {};
+    if (stat(path, &st) == 0) {
+        if (!read_file(path, &bytes, &error)) return fail(error);
+        if (bytes.size() != SETTINGS_FILE_BYTES)
+            return fail(std::string(path) + ": " +
+                        (bytes.size() > SETTINGS_FILE_BYTES ? std::string("more than 116")
+                                                            : std::to_string(bytes.size())) +
+                        " bytes; a settings file has 116 (not changed)");
+        std::memcpy(img.bytes, bytes.data(), SETTINGS_FILE_BYTES);
+    } else if (errno != ENOENT) {
+        return fail(std::string(path) + ": " + std::strerror(errno));
+    }
+    for (size_t i = 1; i < rest.size(); ++i)
+        if (!vsettings::assign(img, rest[i], &error)) return fail(error + " (file not changed)");
+    if (!write_file(path, img, &error)) return fail(error);
+    return EXIT_OK;
+}
