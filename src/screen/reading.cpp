@@ -13,7 +13,6 @@ static const char* const COLOUR_NAMES[8] = {"black", "blue",    "green",  "cyan"
                                             "red",   "magenta", "yellow", "white"};
 
 enum : uint8_t { NORMAL_ATTR = 0x07, BLINK_BIT = 0x80, BRIGHT_BIT = 0x08 };
-enum : int8_t { HIGHLIGHT_BLINKING = 'B', HIGHLIGHT_INVERSE = 'I', HIGHLIGHT_UNDERLINED = 'U' };
 
 static ScreenPos& pos() {
     return vr().screen.review;

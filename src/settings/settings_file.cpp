@@ -5,6 +5,7 @@
 #include "platform/dos.h"
 #include "platform/keys.h"
 #include "platform/resident.h"
+#include "settings/settings_layout.h"
 #include "speech/speak.h"
 #include "speech/tones.h"
 
@@ -12,28 +13,9 @@
 
 namespace {
 
-enum : uint16_t {
-    FILE_PIECES = 21,
-    SINGLE_BYTE_PIECES = 18,
-};
-
-// The one-byte settings in the order the file holds them (not the record's order).
-constexpr uint8_t FILE_BYTE_FIELDS[SINGLE_BYTE_PIECES] = {
-    offsetof(ReaderSettings, echo_mode),        offsetof(ReaderSettings, cursor_read_mode),
-    offsetof(ReaderSettings, output_window),    offsetof(ReaderSettings, find_window),
-    offsetof(ReaderSettings, highlight_window), offsetof(ReaderSettings, attributes),
-    offsetof(ReaderSettings, punctuation),      offsetof(ReaderSettings, cut_off_mode),
-    offsetof(ReaderSettings, screen_echo),      offsetof(ReaderSettings, capitals),
-    offsetof(ReaderSettings, sounds),           offsetof(ReaderSettings, current_window),
-    offsetof(ReaderSettings, spare_mode_1),     offsetof(ReaderSettings, spare_mode_2),
-    offsetof(ReaderSettings, highlight_type),   offsetof(ReaderSettings, compress),
-    offsetof(ReaderSettings, spare_byte),       offsetof(ReaderSettings, delete_reads_previous),
-};
-
-static_assert(SINGLE_BYTE_PIECES + sizeof(SettingsState::markers) + sizeof(SettingsState::windows) +
-                      sizeof(SpeechState::voice_index) ==
-                  SETTINGS_FILE_SIZE,
-              "the file is the 18 settings, the markers, the windows and the voice positions");
+enum : uint16_t { FILE_PIECES = SETTINGS_BYTE_COUNT + 3 };
+constexpr SettingsByteOffsets FILE_BYTES = settings_byte_offsets();
+static_assert(int(SETTINGS_FILE_SIZE) == int(SETTINGS_FILE_BYTES), "one size of the settings file");
 
 struct FilePiece {
     uint8_t* at;
@@ -43,10 +25,10 @@ struct FilePiece {
 // Piece i of the file, in file order: where it lives in the resident record.
 FilePiece file_piece(int i) {
     SettingsState& s = vr().settings;
-    if (i < SINGLE_BYTE_PIECES) return {reinterpret_cast<uint8_t*>(&s.rs) + FILE_BYTE_FIELDS[i], 1};
+    if (i < SETTINGS_BYTE_COUNT) return {reinterpret_cast<uint8_t*>(&s.rs) + FILE_BYTES.at[i], 1};
     switch (i) {
-    case SINGLE_BYTE_PIECES: return {reinterpret_cast<uint8_t*>(s.markers), sizeof s.markers};
-    case SINGLE_BYTE_PIECES + 1: return {reinterpret_cast<uint8_t*>(s.windows), sizeof s.windows};
+    case SETTINGS_BYTE_COUNT: return {reinterpret_cast<uint8_t*>(s.markers), sizeof s.markers};
+    case SETTINGS_BYTE_COUNT + 1: return {reinterpret_cast<uint8_t*>(s.windows), sizeof s.windows};
     default:
         return {reinterpret_cast<uint8_t*>(vr().speech.voice_index),
                 sizeof vr().speech.voice_index};

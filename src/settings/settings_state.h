@@ -35,6 +35,18 @@ enum CursorRead : uint8_t {
     CURSOR_READ_CYCLE = CURSOR_READ_HIGHLIGHTED,
 };
 
+// highlight_type: which cells highlighted reading takes; 0 to 7 name a foreground
+// colour, and any other value takes no cell.
+enum HighlightType : int8_t {
+    HIGHLIGHT_COLOUR_LAST = 7,
+    HIGHLIGHT_BLINKING = 'B',
+    HIGHLIGHT_INVERSE = 'I',
+    HIGHLIGHT_UNDERLINED = 'U',
+};
+
+// screen_watch: whether text that appears on the screen is spoken, however it got there.
+enum ScreenWatch : uint8_t { SCREEN_WATCH_OFF, SCREEN_WATCH_ON };
+
 // The user's settings; field order is the record's, defaults as installed.
 struct ReaderSettings {
     uint8_t echo_mode = ECHO_CHARACTERS;

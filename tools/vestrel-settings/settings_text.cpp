@@ -26,73 +26,102 @@ struct Field {
     const char* note = nullptr;  // meaning of a field that has no words
 };
 
-constexpr Word ECHO_WORDS[] = {{0, "off", "typing echo off"},
-                               {1, "characters", "typing echo: each character"},
-                               {2, "words", "typing echo: each word"},
+constexpr Word ECHO_NAMES[] = {{ECHO_OFF, "off", "typing echo off"},
+                               {ECHO_CHARACTERS, "characters", "typing echo: each character"},
+                               {ECHO_WORDS, "words", "typing echo: each word"},
                                {}};
-constexpr Word CURSOR_READ_WORDS[] = {
-    {0, "off", "Up and Down read nothing"},
-    {1, "characters", "Up and Down read the character"},
-    {1, "character", "Up and Down read the character"},
-    {2, "words", "Up and Down read the word"},
-    {2, "word", "Up and Down read the word"},
-    {3, "lines", "Up and Down read the line"},
-    {3, "line", "Up and Down read the line"},
-    {4, "highlighted", "every cursor key reads the highlighted text"},
+constexpr Word CURSOR_READ_NAMES[] = {
+    {CURSOR_READ_OFF, "off", "Up and Down read nothing"},
+    {CURSOR_READ_CHAR, "characters", "Up and Down read the character"},
+    {CURSOR_READ_CHAR, "character", "Up and Down read the character"},
+    {CURSOR_READ_WORD, "words", "Up and Down read the word"},
+    {CURSOR_READ_WORD, "word", "Up and Down read the word"},
+    {CURSOR_READ_LINE, "lines", "Up and Down read the line"},
+    {CURSOR_READ_LINE, "line", "Up and Down read the line"},
+    {CURSOR_READ_HIGHLIGHTED, "highlighted", "every cursor key reads the highlighted text"},
     {}};
-constexpr Word CUT_OFF_WORDS[] = {
-    {0, "never", "never stop speech before a command"},
-    {1, "cursor", "stop speech before cursor keys and automatic reads"},
-    {2, "always", "stop speech before every command"},
+constexpr Word CUT_OFF_NAMES[] = {
+    {CUT_OFF_NONE, "never", "never stop speech before a command"},
+    {CUT_OFF_CURSOR_KEYS, "cursor", "stop speech before cursor keys and automatic reads"},
+    {CUT_OFF_ALL_KEYS, "always", "stop speech before every command"},
     {}};
-constexpr Word SCREEN_ECHO_WORDS[] = {{0, "off", "screen echo off"},
-                                      {1, "on", "screen echo on"},
-                                      {2, "auto", "screen echo, a typed key not twice"},
-                                      {}};
-constexpr Word SOUNDS_WORDS[] = {
-    {0, "off", "no tones"}, {1, "beeps", "error beep only"}, {2, "all", "all tones"}, {}};
-constexpr Word WATCH_WORDS[] = {{0, "off", "screen watch off"}, {1, "on", "screen watch on"}, {}};
-constexpr Word FLAG_WORDS[] = {{0, "off", "off"}, {1, "on", "on"}, {}};
-constexpr Word DELETE_WORDS[] = {{0, "current", "the character at the cursor"},
+constexpr Word SCREEN_ECHO_NAMES[] = {
+    {SCREEN_ECHO_OFF, "off", "screen echo off"},
+    {SCREEN_ECHO_ON, "on", "screen echo on"},
+    {SCREEN_ECHO_AUTO, "auto", "screen echo, a typed key not twice"},
+    {}};
+constexpr Word SOUNDS_NAMES[] = {{SOUNDS_OFF, "off", "no tones"},
+                                 {SOUNDS_BEEPS, "beeps", "error beep only"},
+                                 {SOUNDS_ALL, "all", "all tones"},
+                                 {}};
+constexpr Word WATCH_NAMES[] = {
+    {SCREEN_WATCH_OFF, "off", "screen watch off"}, {SCREEN_WATCH_ON, "on", "screen watch on"}, {}};
+constexpr Word FLAG_NAMES[] = {{0, "off", "off"}, {1, "on", "on"}, {}};
+constexpr Word DELETE_NAMES[] = {{0, "current", "the character at the cursor"},
                                  {0, "off", "the character at the cursor"},
                                  {1, "previous", "the character before the cursor"},
                                  {1, "on", "the character before the cursor"},
                                  {}};
-constexpr Word HIGHLIGHT_WORDS[] = {{0, "black", "cells in foreground colour 0 (black)"},
-                                    {1, "blue", "cells in foreground colour 1 (blue)"},
-                                    {2, "green", "cells in foreground colour 2 (green)"},
-                                    {3, "cyan", "cells in foreground colour 3 (cyan)"},
-                                    {4, "red", "cells in foreground colour 4 (red)"},
-                                    {5, "magenta", "cells in foreground colour 5 (magenta)"},
-                                    {6, "brown", "cells in foreground colour 6 (brown)"},
-                                    {7, "white", "cells in foreground colour 7 (white)"},
-                                    {66, "blink", "blinking cells"},
-                                    {73, "background", "cells with a background that is not black"},
-                                    {85, "underline", "underlined cells"},
-                                    {}};
+constexpr Word HIGHLIGHT_NAMES[] = {
+    {0, "black", "cells in foreground colour 0 (black)"},
+    {1, "blue", "cells in foreground colour 1 (blue)"},
+    {2, "green", "cells in foreground colour 2 (green)"},
+    {3, "cyan", "cells in foreground colour 3 (cyan)"},
+    {4, "red", "cells in foreground colour 4 (red)"},
+    {5, "magenta", "cells in foreground colour 5 (magenta)"},
+    {6, "brown", "cells in foreground colour 6 (brown)"},
+    {HIGHLIGHT_COLOUR_LAST, "white", "cells in foreground colour 7 (white)"},
+    {HIGHLIGHT_BLINKING, "blink", "blinking cells"},
+    {HIGHLIGHT_INVERSE, "background", "cells with a background that is not black"},
+    {HIGHLIGHT_UNDERLINED, "underline", "underlined cells"},
+    {}};
+
+// Every named value of a setting has a word, and no word names a value out of range.
+constexpr bool words_cover(const Word* w, int first, int last) {
+    for (int v = first; v <= last; ++v) {
+        bool found = false;
+        for (const Word* x = w; x->word; ++x) found = found || x->value == v;
+        if (!found) return false;
+    }
+    for (const Word* x = w; x->word; ++x)
+        if (x->value < first || x->value > last) return false;
+    return true;
+}
+static_assert(words_cover(ECHO_NAMES, 0, ECHO_MODE_COUNT - 1));
+static_assert(words_cover(CURSOR_READ_NAMES, 0, CURSOR_READ_HIGHLIGHTED));
+static_assert(words_cover(CUT_OFF_NAMES, 0, CUT_OFF_ALL_KEYS));
+static_assert(words_cover(SCREEN_ECHO_NAMES, 0, SCREEN_ECHO_COUNT - 1));
+static_assert(words_cover(SOUNDS_NAMES, 0, SOUNDS_COUNT - 1));
+static_assert(words_cover(WATCH_NAMES, 0, SCREEN_WATCH_ON));
 
 constexpr const char* KEPT = "kept, not used";
 
 // In file order, beside the shared layout's names.
 constexpr Field FIELDS[SETTINGS_BYTE_COUNT] = {
-    {.name = "echo_mode", .kind = Kind::choice, .max = 2, .words = ECHO_WORDS},
-    {.name = "cursor_read", .kind = Kind::choice, .max = 4, .words = CURSOR_READ_WORDS},
+    {.name = "echo_mode", .kind = Kind::choice, .max = ECHO_MODE_COUNT - 1, .words = ECHO_NAMES},
+    {.name = "cursor_read",
+     .kind = Kind::choice,
+     .max = CURSOR_READ_HIGHLIGHTED,
+     .words = CURSOR_READ_NAMES},
     {.name = "output_window", .kind = Kind::window_number, .max = WINDOW_COUNT - 1},
     {.name = "find_window", .kind = Kind::number, .max = 255, .note = KEPT},
     {.name = "highlight_window", .kind = Kind::window_number, .max = WINDOW_COUNT - 1},
-    {.name = "attributes", .kind = Kind::flag, .max = 255, .words = FLAG_WORDS},
-    {.name = "punctuation", .kind = Kind::flag, .max = 255, .words = FLAG_WORDS},
-    {.name = "cut_off", .kind = Kind::choice, .max = 2, .words = CUT_OFF_WORDS},
-    {.name = "screen_echo", .kind = Kind::choice, .max = 2, .words = SCREEN_ECHO_WORDS},
-    {.name = "capitals", .kind = Kind::flag, .max = 255, .words = FLAG_WORDS},
-    {.name = "sounds", .kind = Kind::choice, .max = 2, .words = SOUNDS_WORDS},
+    {.name = "attributes", .kind = Kind::flag, .max = 255, .words = FLAG_NAMES},
+    {.name = "punctuation", .kind = Kind::flag, .max = 255, .words = FLAG_NAMES},
+    {.name = "cut_off", .kind = Kind::choice, .max = CUT_OFF_ALL_KEYS, .words = CUT_OFF_NAMES},
+    {.name = "screen_echo",
+     .kind = Kind::choice,
+     .max = SCREEN_ECHO_COUNT - 1,
+     .words = SCREEN_ECHO_NAMES},
+    {.name = "capitals", .kind = Kind::flag, .max = 255, .words = FLAG_NAMES},
+    {.name = "sounds", .kind = Kind::choice, .max = SOUNDS_COUNT - 1, .words = SOUNDS_NAMES},
     {.name = "current_window", .kind = Kind::window_number, .max = WINDOW_COUNT - 1},
-    {.name = "screen_watch", .kind = Kind::choice, .max = 1, .words = WATCH_WORDS},
+    {.name = "screen_watch", .kind = Kind::choice, .max = SCREEN_WATCH_ON, .words = WATCH_NAMES},
     {.name = "spare_mode_2", .kind = Kind::number, .max = 255, .note = KEPT},
-    {.name = "highlight_type", .kind = Kind::choice, .max = 255, .words = HIGHLIGHT_WORDS},
-    {.name = "compress", .kind = Kind::flag, .max = 255, .words = FLAG_WORDS},
+    {.name = "highlight_type", .kind = Kind::choice, .max = 255, .words = HIGHLIGHT_NAMES},
+    {.name = "compress", .kind = Kind::flag, .max = 255, .words = FLAG_NAMES},
     {.name = "spare_byte", .kind = Kind::number, .max = 255, .note = KEPT},
-    {.name = "delete_reads_previous", .kind = Kind::flag, .max = 255, .words = DELETE_WORDS},
+    {.name = "delete_reads_previous", .kind = Kind::flag, .max = 255, .words = DELETE_NAMES},
 };
 
 constexpr bool names_match_layout() {
@@ -123,12 +152,12 @@ std::string meaning(const Field& f, int field_index, uint8_t v) {
         if (field_index == 2 && v == 0) return "window 0: the whole screen";
         return "window " + std::to_string(v);
     case Kind::flag:
-        if (f.words == DELETE_WORDS) return v ? DELETE_WORDS[2].meaning : DELETE_WORDS[0].meaning;
+        if (f.words == DELETE_NAMES) return v ? DELETE_NAMES[2].meaning : DELETE_NAMES[0].meaning;
         return v ? "on" : "off";
     case Kind::choice:
         for (const Word* w = f.words; w->word; ++w)
             if (w->value == v) return w->meaning;
-        if (f.words == HIGHLIGHT_WORDS) return "no cells: nothing is read";
+        if (f.words == HIGHLIGHT_NAMES) return "no cells: nothing is read";
         return "outside 0.." + std::to_string(f.max) + ": no named value";
     }
     return {};
