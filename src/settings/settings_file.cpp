@@ -68,19 +68,21 @@ void read_file_name() {
 }
 
 // Reads as much of the file as it holds, straight into the fields; a short file
-// changes only what it supplies.
-void settings_file_load(const char* name) {
+// changes only what it supplies. 0 when the file could be opened.
+int settings_file_read(const char* name) {
     int handle = -1;
-    if (dos_open(name, 0, &handle) != 0) {
-        say("Load failed.");
-        return;
-    }
+    if (dos_open(name, 0, &handle) != 0) return -1;
     for (int i = 0; i < FILE_PIECES; ++i) {
         FilePiece p = file_piece(i);
         uint16_t got = 0;
         dos_read(handle, p.at, p.length, &got);
     }
     dos_close(handle);
+    return 0;
+}
+
+void settings_file_load(const char* name) {
+    if (settings_file_read(name) != 0) say("Load failed.");
 }
 
 // Writes the 116 bytes; a write that fails or falls short (a full disk) is reported,

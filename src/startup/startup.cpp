@@ -7,15 +7,15 @@
 #include "platform/keys.h"
 #include "platform/resident.h"
 #include "platform/runtime.h"
+#include "settings/settings_file.h"
 #include "speech/synth.h"
 #include "startup/install.h"
 
 enum : uint16_t { SERIAL_9600_8N1 = 0xE3 };
 
-// Everything after the product line; its shape (one line, empty, three, empty, two,
-// empty, two, empty) is part of what users of earlier versions know.
+// Everything after the product line and the port's; its shape (one line, empty, three,
+// empty, the options, empty, three, empty) is part of what users of earlier versions know.
 static const char BANNER_REST[] =
-    "A screen reader that speaks through a speech synthesizer on COM1.\n"
     "\n"
     "Press Alt+2 or Alt+J to enter reading mode. In reading mode every key\n"
     "is a command that moves over the screen, reads it aloud or changes a\n"
@@ -23,10 +23,18 @@ static const char BANNER_REST[] =
     "\n"
     "To remove Vestrel from memory, start it again as: VESTREL -r\n"
     "To leave the serial port's line settings alone, start it as: VESTREL -b\n"
+    "For a synthesizer on COM2 start it as VESTREL -2, on LPT1 as VESTREL -p\n"
     "\n"
-    "The synthesizer's commands come from DEFAULT.VRL in the current directory.\n"
-    "Without -b, COM1 is set to 9600 baud, 8 data bits, no parity, 1 stop bit.\n"
+    "The synthesizer's commands come from DEFAULT.VRL in the current directory,\n"
+    "the settings from VESTREL.VRS there when it exists. Without -b, the serial\n"
+    "port is set to 9600 baud, 8 data bits, no parity, 1 stop bit.\n"
     "\n";
+
+// The port names as the banner says them, by SynthPort.
+static const char* const PORT_NAMES[] = {"COM1", "COM2", "LPT1"};
+static_assert(sizeof PORT_NAMES / sizeof PORT_NAMES[0] == SYNTH_LPT1 + 1, "a name for each port");
+
+static const char SETTINGS_AT_START[] = "VESTREL.VRS";
 
 // Options are read up to the first bad argument; those before it stay in force.
 static void read_options() {
@@ -42,6 +50,10 @@ static void read_options() {
             s.no_port_init = 1;
         else if (c == 'R')
             s.remove_requested = 1;
+        else if (c == '2')
+            vr().speech.synth_port = SYNTH_COM2;
+        else if (c == 'P')
+            vr().speech.synth_port = SYNTH_LPT1;
         else
             s.bad_parameter = 1;
     }
@@ -50,7 +62,7 @@ static void read_options() {
 // Only the serial channels have line settings; the printer port has none.
 static void init_synth_port() {
     int16_t port = vr().speech.synth_port;
-    if (vr().startup.no_port_init || (port != 0 && port != 1)) return;
+    if (vr().startup.no_port_init || (port != SYNTH_COM1 && port != SYNTH_COM2)) return;
     BiosRegs r{};
     r.ax = SERIAL_9600_8N1; // AH 00h: initialise
     r.dx = uint16_t(port);
@@ -61,8 +73,12 @@ int vestrel_main() {
     console_write("\n");
     console_write("Vestrel  V1.00");
     console_write("A\n");
+    read_options(); // before the banner, which names the port they choose
+    int16_t port = vr().speech.synth_port;
+    console_write("A screen reader that speaks through a speech synthesizer on ");
+    console_write(port >= SYNTH_COM1 && port <= SYNTH_LPT1 ? PORT_NAMES[port] : "no port");
+    console_write(".\n");
     console_write(BANNER_REST);
-    read_options();
     init_synth_port(); // also when an argument was bad
     if (vr().startup.bad_parameter) {
         console_write("Bad parameter on command line!\n");
@@ -72,6 +88,13 @@ int vestrel_main() {
     load_param_file();
     for (int8_t& p : vr().speech.voice_index) p = 0;
     synth_reset();
+    // Saved settings are in force from the first key on; a short file changes only what
+    // it holds, as a load through the dialogue does.
+    if (settings_file_read(SETTINGS_AT_START) == 0) {
+        console_write("Settings loaded from ");
+        console_write(SETTINGS_AT_START);
+        console_write(".\n");
+    }
     console_write("Vestrel installed");
     prepare_resident();
     vr().startup.started = 1;

@@ -3,6 +3,7 @@
 
 #include "platform/dos.h"
 
+#include "settings_text.h"
 #include "sim_fixture.h"
 
 namespace {
@@ -37,13 +38,14 @@ TEST_F(Startup, InstallsWithTheBannerThePortAndTheParameterLines) {
     bundled_params();
     EXPECT_EQ(sim::start_program({}), -1);
     std::vector<std::string> lines = console_lines();
-    ASSERT_EQ(lines.size(), 15u);
+    ASSERT_EQ(lines.size(), 17u);
     EXPECT_EQ(lines[0], "\n");
     EXPECT_EQ(lines[1], "Vestrel  V1.00A\n");
-    // One line, empty, three, empty, two, empty, two, empty.
+    // The port's line, empty, three, empty, the options, empty, three, empty.
+    EXPECT_EQ(lines[2], "A screen reader that speaks through a speech synthesizer on COM1.\n");
     std::string shape;
-    for (size_t i = 2; i < 14; ++i) shape += lines[i] == "\n" ? 'e' : 'x';
-    EXPECT_EQ(shape, "xexxxexxexxe");
+    for (size_t i = 2; i < lines.size() - 1; ++i) shape += lines[i] == "\n" ? 'e' : 'x';
+    EXPECT_EQ(shape, "xexxxexxxexxxe");
     EXPECT_EQ(lines.back(), "Vestrel installed");
     ASSERT_EQ(sim::serial_inits().size(), 1u);
     EXPECT_EQ(sim::serial_inits()[0].port, 0);
@@ -117,6 +119,70 @@ TEST_F(Startup, PortIsInitialisedBeforeTheBadParameterMessage) {
     EXPECT_LT(init, bad);
     EXPECT_EQ(log.substr(log.size() - 10), "exit: 106\n");
     EXPECT_TRUE(sim::blocks().empty()); // the program's memory went back to DOS
+}
+
+// -2 and -p move the synthesizer; -b still leaves a serial port's line alone, and the
+// banner names the port in use.
+TEST_F(Startup, PortOptionsChooseWhereTheSynthesizerIs) {
+    struct Case {
+        std::vector<std::string> args;
+        int init_port; // -1: no line set up
+        int synth_port;
+        const char* banner;
+    } cases[] = {
+        {{}, 0, 0, "on COM1."},
+        {{"-2"}, 1, 1, "on COM2."},
+        {{"-2", "-b"}, -1, 1, "on COM2."},
+        {{"-p"}, -1, 2, "on LPT1."},
+        {{"-P", "-2"}, 1, 1, "on COM2."}, // the last port option holds
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.empty() ? "none" : c.args[0] + (c.args.size() > 1 ? c.args[1] : ""));
+        SetUp();
+        bundled_params();
+        ASSERT_EQ(sim::start_program(c.args), -1);
+        ASSERT_EQ(sim::serial_inits().size(), c.init_port < 0 ? 0u : 1u);
+        if (c.init_port >= 0) {
+            EXPECT_EQ(sim::serial_inits()[0].port, c.init_port);
+        }
+        for (const sim::Event& e : sim::events()) {
+            if (e.kind == sim::Ev::Synth) {
+                EXPECT_EQ(e.b, c.synth_port);
+            }
+        }
+        EXPECT_EQ(sim::synth_bytes(), "\x18\x01"
+                                      "3s"); // the cut-off and the first rate
+        EXPECT_NE(sim::console_text().find(c.banner), std::string::npos);
+    }
+}
+
+// VESTREL.VRS in the current directory is in force once installed, as far as it goes.
+TEST_F(Startup, SavedSettingsAreLoadedAtInstallation) {
+    vsettings::Image img = vsettings::installed(80, 25);
+    std::string error;
+    ASSERT_TRUE(vsettings::assign(img, "sounds=off", &error));
+    ASSERT_TRUE(vsettings::assign(img, "echo_mode=words", &error));
+    ASSERT_TRUE(vsettings::assign(img, "marker.B=3,4", &error));
+    std::string file(reinterpret_cast<const char*>(img.bytes), sizeof img.bytes);
+    struct Case {
+        size_t length; // 0: no file
+        uint8_t sounds, echo_mode, marker_b_row;
+    } cases[] = {{0, SOUNDS_ALL, ECHO_CHARACTERS, 0},
+                 {sizeof img.bytes, SOUNDS_OFF, ECHO_WORDS, 3},
+                 {5, SOUNDS_ALL, ECHO_WORDS, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.length);
+        SetUp();
+        if (c.length) dir.write("VESTREL.VRS", file.substr(0, c.length));
+        ASSERT_EQ(sim::start_program({}), -1);
+        sim::enter_copy(sim::copies().at(0).psp);
+        EXPECT_EQ(vr().settings.rs.sounds, c.sounds);
+        EXPECT_EQ(vr().settings.rs.echo_mode, c.echo_mode);
+        EXPECT_EQ(vr().settings.markers[1].row, c.marker_b_row);
+        bool said = sim::console_text().find("Settings loaded from VESTREL.VRS.\r\n"
+                                             "Vestrel installed") != std::string::npos;
+        EXPECT_EQ(said, c.length != 0) << sim::console_text();
+    }
 }
 
 } // namespace
