@@ -179,7 +179,7 @@ TEST_F(Startup, SavedSettingsAreLoadedAtInstallation) {
         EXPECT_EQ(vr().settings.rs.sounds, c.sounds);
         EXPECT_EQ(vr().settings.rs.echo_mode, c.echo_mode);
         EXPECT_EQ(vr().settings.markers[1].row, c.marker_b_row);
-        bool said = sim::console_text().find("Settings loaded from VESTREL.VRS.\r\n"
+        bool said = sim::console_text().find("Settings loaded from VESTREL.VRS.\n"
                                              "Vestrel installed") != std::string::npos;
         EXPECT_EQ(said, c.length != 0) << sim::console_text();
     }
