@@ -169,6 +169,39 @@ def case_settings(build, c):
         c.equal(name + " screen echo byte", data[8] if len(data) > 8 else None, echo)
 
 
+def settings_tool_file(build, tmp, name, *assignments):
+    """A settings file made by vestrel-settings, for drive C:."""
+    import subprocess
+    path = os.path.join(tmp, name)
+    tool = os.path.join(build, "tools", "vestrel-settings", "vestrel-settings")
+    subprocess.run([tool, "set", path] + list(assignments), check=True)
+    return path
+
+
+def case_settings_tool(build, c):
+    """A file made by vestrel-settings with the screen echo off: loaded through the
+    dialogue it is in force (the next Ctrl+O goes from off to on), and as VESTREL.VRS it
+    is in force from the start."""
+    with tempfile.TemporaryDirectory() as tmp:
+        made = settings_tool_file(build, tmp, "T.SET", "screen_echo=off", "sounds=beeps")
+        keys = ("alt+2 ctrl+f l t . s e t enter "
+                "alt+2 ctrl+o enter "
+                "e x i t enter")
+        _, synth = run(build, ["VESTREL", "COMMAND"], "--screen", "--keys", "2:" + keys,
+                       "--add", made)
+        in_order(c, "dialogue load", phrases(synth),
+                 ["reeding", "Load or Save? ", "Load from? ", "t", "period", "s", "e", "t",
+                  "reeding", "Screen ", "on", "Exit"])
+        if "Load failed." in phrases(synth):
+            c.failures.append("the dialogue said 'Load failed.'")
+        at_start = settings_tool_file(build, tmp, "VESTREL.VRS", "screen_echo=off")
+        blocks, synth = run(build, ["VESTREL", "COMMAND"], "--screen",
+                            "--keys", "2:alt+2 ctrl+o enter e x i t enter", "--add", at_start)
+        text = lines(blocks[0])
+        c.equal("start-up line", "Settings loaded from VESTREL.VRS." in text, True)
+        in_order(c, "loaded at start", phrases(synth), ["reeding", "Screen ", "on", "Exit"])
+
+
 # A long session for the stack marks: reading-mode commands of every kind, hot keys,
 # typing, the screen echo and the settings dialogue.
 LONG_KEYS = ("alt+2 {reeding} u u u l d d alt+l s l e t b h c c , . left right up down "
