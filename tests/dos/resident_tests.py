@@ -184,9 +184,8 @@ def case_settings_tool(build, c):
     is in force from the start."""
     with tempfile.TemporaryDirectory() as tmp:
         made = settings_tool_file(build, tmp, "T.SET", "screen_echo=off", "sounds=beeps")
-        keys = ("alt+2 ctrl+f l t . s e t enter "
-                "alt+2 ctrl+o enter "
-                "e x i t enter")
+        keys = ("alt+2 {reeding} ctrl+f {Load or Save? } l {Load from? } t . s e t enter "
+                "alt+2 {reeding} ctrl+o {on} enter {Exit} e x i t enter")
         _, synth = run(build, ["VESTREL", "COMMAND"], "--screen", "--keys", "2:" + keys,
                        "--add", made)
         in_order(c, "dialogue load", phrases(synth),
@@ -196,7 +195,8 @@ def case_settings_tool(build, c):
             c.failures.append("the dialogue said 'Load failed.'")
         at_start = settings_tool_file(build, tmp, "VESTREL.VRS", "screen_echo=off")
         blocks, synth = run(build, ["VESTREL", "COMMAND"], "--screen",
-                            "--keys", "2:alt+2 ctrl+o enter e x i t enter", "--add", at_start)
+                            "--keys", "2:alt+2 {reeding} ctrl+o {on} enter {Exit} e x i t enter",
+                            "--add", at_start)
         text = lines(blocks[0])
         c.equal("start-up line", "Settings loaded from VESTREL.VRS." in text, True)
         in_order(c, "loaded at start", phrases(synth), ["reeding", "Screen ", "on", "Exit"])
