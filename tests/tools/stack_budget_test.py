@@ -205,6 +205,8 @@ class StackBudget(unittest.TestCase):
              ASM_INT_AT + 64 + 20),
             ("a software interrupt", ["push %ax", "push %bx", "int $0x21", "pop %bx", "pop %ax",
                                       "retl"], 4 + 4 + 6 + 20),
+            ("a far call", ["pushl %eax", "lcall *0x10(%bx)", "popl %eax", "retl"],
+             4 + 4 + 4 + 20),
             ("own frame deeper than its interrupt",
              ["int $0x10"] + ["pushl %eax"] * 12 + ["add $0x30,%esp", "retl"], 4 + 48),
         ]
