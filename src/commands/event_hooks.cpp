@@ -37,13 +37,9 @@ enum : uint16_t {
     KEY_SLOTS_KEPT_FREE = 4,
 };
 
-CommandsState& cs() {
-    return vr().commands;
-}
-
 // Says the new state of one lock key and takes the flags as seen from now on.
 void announce_lock(const char* name, uint8_t bit) {
-    CommandsState& c = cs();
+    CommandsState& c = commands_state();
     phrase_end();
     say(name);
     say_lock_state(c.lock_flags_seen & bit);
@@ -56,7 +52,7 @@ void announce_lock(const char* name, uint8_t bit) {
 // becomes a request for reading mode; the other keys stay in their order.
 void key_irq_handler(HookRegs* f, HookBlock* b) {
     if (hook_held_back(f, b)) return;
-    CommandsState& c = cs();
+    CommandsState& c = commands_state();
     interrupts_off();
     if (kbd_free_slots() < KEY_SLOTS_KEPT_FREE) kbd_flush();
     hook_chain(&b->prev_vector, f);
@@ -76,7 +72,7 @@ void key_irq_handler(HookRegs* f, HookBlock* b) {
 
 // Empties the BIOS keyboard buffer in one step and yields the keys it held, in order.
 int take_key_buffer(uint16_t keys[16]) {
-    CommandsState& c = cs();
+    CommandsState& c = commands_state();
     int was_on = interrupts_off();
     FarPtr bda = {BDA_KBD_HEAD, BDA_SEG};
     FarPtr copy = far_address(c.key_buffer_copy);
@@ -101,7 +97,7 @@ int take_key_buffer(uint16_t keys[16]) {
 
 // DOS may be entered only when its InDOS byte is 0.
 bool dos_not_busy() {
-    CommandsState& c = cs();
+    CommandsState& c = commands_state();
     int was_on = interrupts_off();
     far_copy(far_address(&c.indos_copy), vr().startup.indos_address, 1);
     bool free = c.indos_copy == 0;
@@ -113,7 +109,7 @@ bool dos_not_busy() {
 bool cursor_in_window(int w) {
     if (w <= 0 || w >= WINDOW_COUNT) return true;
     const ScreenWindow& win = vr().settings.windows[w];
-    const ScreenPos& rp = vr().screen.review;
+    const ScreenPos& rp = review_pos();
     return win.left <= rp.column && rp.column <= win.right && win.top <= rp.row &&
            rp.row <= win.bottom;
 }
@@ -122,7 +118,7 @@ bool cursor_in_window(int w) {
 // when reading mode is not running and DOS is free.
 void tick_handler(HookRegs* f, HookBlock* b) {
     if (hook_held_back(f, b)) return;
-    CommandsState& c = cs();
+    CommandsState& c = commands_state();
     interrupts_off();
     hook_chain(&b->prev_vector, f);
     interrupts_off();
@@ -145,7 +141,7 @@ void tick_handler(HookRegs* f, HookBlock* b) {
 // DOS waits for console input: a safe moment for the deferred work.
 void idle_handler(HookRegs* f, HookBlock* b) {
     if (hook_held_back(f, b)) return;
-    CommandsState& c = cs();
+    CommandsState& c = commands_state();
     interrupts_off();
     hook_chain(&b->prev_vector, f);
     interrupts_off();
@@ -159,7 +155,7 @@ void idle_handler(HookRegs* f, HookBlock* b) {
 // Runs what was requested from interrupt level: the settings dialogue first, then
 // reading mode; a call inside a run already in progress does nothing.
 void deferred_work() {
-    CommandsState& c = cs();
+    CommandsState& c = commands_state();
     SettingsState& s = vr().settings;
     interrupts_off();
     if (!c.deferred_busy) {
@@ -189,7 +185,7 @@ void deferred_work() {
 // the character is spoken by the screen-echo setting, within the output window.
 void video_service_handler(HookRegs* f, HookBlock* b) {
     if (hook_held_back(f, b)) return;
-    CommandsState& c = cs();
+    CommandsState& c = commands_state();
     uint8_t fn = hi(f->ax);
     uint8_t ch = lo(f->ax);
     bool write = fn == VIDEO_WRITE_CHAR_ATTR || fn == VIDEO_WRITE_CHAR || fn == VIDEO_TELETYPE;
@@ -199,13 +195,13 @@ void video_service_handler(HookRegs* f, HookBlock* b) {
         interrupts_off();
         if (!c.video_hook_busy) {
             c.video_hook_busy = 1;
-            ScreenPos& rp = vr().screen.review;
+            ScreenPos& rp = review_pos();
             video_get_cursor(&rp.row, &rp.column);
             // The program writing must never wait for speech: what does not fit is
             // dropped, a phrase end or character whole.
             synth_optional_begin();
             if (rp.column == 0) phrase_end();
-            const ReaderSettings& s = vr().settings.rs;
+            const ReaderSettings& s = reader_settings();
             bool in_window = cursor_in_window(s.output_window);
             if (s.screen_echo == SCREEN_ECHO_ON && in_window) speak_char(ch, false);
             if (s.screen_echo == SCREEN_ECHO_AUTO && ch != c.last_typed && in_window)

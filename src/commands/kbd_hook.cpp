@@ -29,18 +29,11 @@ enum : uint8_t {
 // peeks.
 enum : uint16_t { PEEKS_BEFORE_READ = 100 };
 
-CommandsState& cs() {
-    return vr().commands;
-}
-ReaderSettings& rs() {
-    return vr().settings.rs;
-}
-
 // A key is extended when the BIOS gives it no ASCII code; the enhanced functions also
 // report the grey keys as E0h with the scan code.
 bool kbd_is_extended(uint16_t ax) {
     if (lo(ax) == 0) return true;
-    return cs().kbd_enhanced && lo(ax) == KBD_GREY_KEY && hi(ax) != 0;
+    return commands_state().kbd_enhanced && lo(ax) == KBD_GREY_KEY && hi(ax) != 0;
 }
 
 // The code hot keys and the echo work on: the ASCII code, or the scan code.
@@ -51,7 +44,7 @@ uint16_t kbd_code(uint16_t ax) {
 // The next key, taken out of the buffer with the function family of the call being
 // served, so that an enhanced-only key is not lost. Its AX as the BIOS reports it.
 uint16_t kbd_take_raw() {
-    if (!cs().kbd_enhanced) {
+    if (!commands_state().kbd_enhanced) {
         uint16_t code = 0;
         int ascii = kbd_read_key(&code);
         return ascii ? code : word(uint8_t(code), 0);
@@ -64,7 +57,7 @@ uint16_t kbd_take_raw() {
 
 // Whether a key waits, and its AX as the BIOS reports it, with the same family.
 bool kbd_look_raw(uint16_t* ax) {
-    if (!cs().kbd_enhanced) {
+    if (!commands_state().kbd_enhanced) {
         uint8_t ascii = 0, scan = 0;
         if (!kbd_peek_key(&ascii, &scan)) return false;
         *ax = word(scan, ascii);
@@ -78,24 +71,6 @@ bool kbd_look_raw(uint16_t* ax) {
     return true;
 }
 
-uint8_t cell_under_cursor() {
-    uint8_t ch = 0, fg = 0, bg = 0;
-    video_read_cell(&ch, &fg, &bg);
-    return ch;
-}
-
-// Speaks the review row from column 0 up to the review position, one cell at a time
-// through the screen cursor, and leaves the review column as it was.
-void speak_row_to_review_column() {
-    ScreenPos& rp = vr().screen.review;
-    int16_t col = rp.column;
-    for (int16_t c = 0; c < col; ++c) {
-        video_set_cursor(rp.row, c);
-        speak_char(cell_under_cursor(), false);
-    }
-    rp.column = col;
-}
-
 // The word at the cursor, leaving the review position where the cursor is.
 void read_word_at_cursor() {
     review_sync();
@@ -106,24 +81,19 @@ void read_word_at_cursor() {
 }
 
 void cut_off() {
-    if (rs().cut_off_mode == CUT_OFF_ALL_KEYS) synth_reset();
+    if (reader_settings().cut_off_mode == CUT_OFF_ALL_KEYS) synth_reset();
 }
 
 // The reads the cursor keys left behind cut off under either cut-off mode.
 void cut_off_auto() {
-    if (rs().cut_off_mode != CUT_OFF_NONE) synth_reset();
+    if (reader_settings().cut_off_mode != CUT_OFF_NONE) synth_reset();
 }
 
 // ---- hot-key actions -------------------------------------------------------
 
 // Alt+I: the character at the cursor; pressed again at once, the letter's phonetic word.
 void hk_char(HookRegs*, bool, uint16_t*) {
-    uint8_t ch = cell_under_cursor();
-    const char* phonetic = cc_upper(ch) || cc_lower(ch) ? phonetic_word(ch) : nullptr;
-    if (cs().last_hot_key == SCAN_ALT_I && phonetic)
-        say(phonetic);
-    else
-        speak_cell(ch, true);
+    read_cursor_char(commands_state().last_hot_key == SCAN_ALT_I);
 }
 
 void hk_word(HookRegs*, bool, uint16_t*) {
@@ -140,13 +110,13 @@ void hk_position(HookRegs*, bool, uint16_t*) {
 
 // Alt+J: reading mode itself runs once hot_key has returned (hot_key_reading_mode).
 void hk_reading_mode(HookRegs*, bool, uint16_t*) {
-    cs().hot_key_reading = 0xFFFF;
+    commands_state().hot_key_reading = 0xFFFF;
 }
 
 // Alt+J's reading mode, run right after hot_key rather than inside it, so that the
 // hot-key frames are not under reading mode's on the hook's 400-byte stack slice.
 void hot_key_reading_mode() {
-    CommandsState& c = cs();
+    CommandsState& c = commands_state();
     if (!c.hot_key_reading) return;
     c.hot_key_reading = 0;
     reading_mode();
@@ -158,7 +128,7 @@ void hot_key_reading_mode() {
 void hk_line_to_cursor(HookRegs*, bool, uint16_t*) {
     phrase_end();
     review_sync();
-    speak_row_to_review_column();
+    read_row_to_review_column();
     phrase_end();
     review_show(SHOW_COLUMN_TONE);
 }
@@ -173,7 +143,7 @@ void hk_pass_next(HookRegs* f, bool peek, uint16_t* code) {
     if (!peek) {
         uint16_t ax = kbd_take_raw();
         if (kbd_is_extended(ax)) {
-            f->ax = cs().kbd_enhanced ? ax : word(hi(ax), 0);
+            f->ax = commands_state().kbd_enhanced ? ax : word(hi(ax), 0);
             *code = hi(ax);
         } else {
             f->ax = word(SCAN_ALT_N, lo(ax));
@@ -191,7 +161,7 @@ void hk_pass_next(HookRegs* f, bool peek, uint16_t* code) {
         f->flags = uint16_t(f->flags & ~FLAG_ZF);
         *code = hi(ax);
     }
-    cs().swallow_key = 0;
+    commands_state().swallow_key = 0;
 }
 
 void hk_stop(HookRegs*, bool, uint16_t*) {
@@ -199,23 +169,23 @@ void hk_stop(HookRegs*, bool, uint16_t*) {
 }
 
 void hk_vertical(HookRegs*, bool, uint16_t*) {
-    rs().pending_read = rs().cursor_read_mode;
+    reader_settings().pending_read = reader_settings().cursor_read_mode;
 }
 
 void hk_horizontal(HookRegs*, bool, uint16_t*) {
-    rs().pending_read = CURSOR_READ_CHAR;
+    reader_settings().pending_read = CURSOR_READ_CHAR;
 }
 
 void hk_by_word(HookRegs*, bool, uint16_t*) {
-    rs().pending_read = CURSOR_READ_WORD;
+    reader_settings().pending_read = CURSOR_READ_WORD;
 }
 
 void hk_delete(HookRegs*, bool, uint16_t*) {
     say("de leat");
-    if (rs().delete_reads_previous)
+    if (reader_settings().delete_reads_previous)
         read_char_before_cursor();
     else
-        speak_cell(cell_under_cursor(), true);
+        speak_cell(video_cell_char(), true);
 }
 
 enum : uint8_t {
@@ -262,11 +232,87 @@ const HotKeyRow* hot_key_row(uint16_t scan) {
     return nullptr;
 }
 
+// Echo of one typed character by the echo mode: each alone, or run together as words.
+void typing_echo(uint16_t ch) {
+    uint8_t mode = reader_settings().echo_mode;
+    if (mode != ECHO_CHARACTERS && mode != ECHO_WORDS) return;
+    speak_char(ch, mode == ECHO_CHARACTERS);
+    commands_state().last_typed = ch;
+}
+
+
+// Acts on the key the BIOS returned in the frame: echo for a character key, the
+// command of a hot key; says through swallow_key whether the application sees it.
+void hot_key(HookRegs* f, bool peek) {
+    CommandsState& c = commands_state();
+    c.swallow_key = 0xFFFF;
+    c.remove_swallowed = 0xFFFF;
+    uint16_t code = kbd_code(f->ax);
+    if (!kbd_is_extended(f->ax)) {
+        c.swallow_key = 0;
+        if (code >= 'A' && code <= 'Z') char_tone(code);
+        if (code == KEY_BACKSPACE) {
+            phrase_end();
+            say("back space");
+            read_char_before_cursor();
+        } else {
+            typing_echo(code);
+        }
+    } else if (const HotKeyRow* row = hot_key_row(code)) {
+        if (row->flags & HK_CUT_OFF) cut_off();
+        if (row->flags & HK_PASSES) c.swallow_key = 0;
+        row->act(f, peek, &code);
+    } else {
+        c.swallow_key = 0;
+    }
+    c.last_hot_key = code;
+}
+
+
+// The read a cursor key asked for, carried out once the application has moved the
+// cursor (at its next key request).
+void pending_auto_read() {
+    ReaderSettings& s = reader_settings();
+    commands_state().poll_count = 0;
+    if (s.pending_read != CURSOR_READ_OFF && s.cursor_read_mode == CURSOR_READ_HIGHLIGHTED) {
+        cut_off_auto();
+        review_sync();
+        read_highlighted();
+        s.pending_read = CURSOR_READ_OFF;
+        return;
+    }
+    switch (s.pending_read) {
+    case CURSOR_READ_CHAR:
+        cut_off_auto();
+        speak_cell(video_cell_char(), true);
+        break;
+    case CURSOR_READ_WORD:
+        cut_off_auto();
+        read_word_at_cursor();
+        break;
+    case CURSOR_READ_LINE:
+        cut_off_auto();
+        review_sync();
+        read_screen_line();
+        break;
+    case CURSOR_READ_TO_CURSOR:
+        cut_off_auto();
+        review_sync();
+        phrase_end();
+        read_row_to_review_column();
+        review_show(SHOW_SILENT);
+        phrase_end();
+        break;
+    default: break;
+    }
+    s.pending_read = CURSOR_READ_OFF;
+}
+
 // The read path: the application waits for a key and gets the first that is no command.
 void kbd_read_path(HookRegs* f, HookBlock* b, uint8_t fn) {
-    CommandsState& c = cs();
+    CommandsState& c = commands_state();
     c.kbd_hook_busy = 1;
-    if (c.last_typed == 0 && rs().echo_mode == ECHO_CHARACTERS) phrase_end();
+    if (c.last_typed == 0 && reader_settings().echo_mode == ECHO_CHARACTERS) phrase_end();
     if (c.key_passed) {
         hook_chain(&b->prev_vector, f);
         c.key_passed = 0;
@@ -290,7 +336,7 @@ void kbd_read_path(HookRegs* f, HookBlock* b, uint8_t fn) {
 // The peek path: a key is examined when it is first seen waiting; a command is taken
 // out of the buffer and the application is told no key waits.
 void kbd_peek_path(HookRegs* f, HookBlock* b) {
-    CommandsState& c = cs();
+    CommandsState& c = commands_state();
     c.kbd_hook_busy = 1;
     if (vr().settings.delay) ++c.poll_count;
     if (c.poll_count > PEEKS_BEFORE_READ) pending_auto_read();
@@ -322,7 +368,7 @@ void kbd_peek_path(HookRegs* f, HookBlock* b) {
 // peeks are examined.
 void kbd_service_handler(HookRegs* f, HookBlock* b) {
     if (hook_held_back(f, b)) return;
-    CommandsState& c = cs();
+    CommandsState& c = commands_state();
     interrupts_on();
     if (c.reading_active || c.kbd_hook_busy) {
         hook_chain(&b->prev_vector, f);
@@ -343,78 +389,4 @@ void kbd_service_handler(HookRegs* f, HookBlock* b) {
     }
     hook_chain(&b->prev_vector, f);
     interrupts_on();
-}
-
-// Acts on the key the BIOS returned in the frame: echo for a character key, the
-// command of a hot key; says through swallow_key whether the application sees it.
-void hot_key(HookRegs* f, bool peek) {
-    CommandsState& c = cs();
-    c.swallow_key = 0xFFFF;
-    c.remove_swallowed = 0xFFFF;
-    uint16_t code = kbd_code(f->ax);
-    if (!kbd_is_extended(f->ax)) {
-        c.swallow_key = 0;
-        if (code >= 'A' && code <= 'Z') char_tone(code);
-        if (code == KEY_BACKSPACE) {
-            phrase_end();
-            say("back space");
-            read_char_before_cursor();
-        } else {
-            typing_echo(code);
-        }
-    } else if (const HotKeyRow* row = hot_key_row(code)) {
-        if (row->flags & HK_CUT_OFF) cut_off();
-        if (row->flags & HK_PASSES) c.swallow_key = 0;
-        row->act(f, peek, &code);
-    } else {
-        c.swallow_key = 0;
-    }
-    c.last_hot_key = code;
-}
-
-// Echo of one typed character by the echo mode: each alone, or run together as words.
-void typing_echo(uint16_t ch) {
-    uint8_t mode = rs().echo_mode;
-    if (mode != ECHO_CHARACTERS && mode != ECHO_WORDS) return;
-    speak_char(ch, mode == ECHO_CHARACTERS);
-    cs().last_typed = ch;
-}
-
-// The read a cursor key asked for, carried out once the application has moved the
-// cursor (at its next key request).
-void pending_auto_read() {
-    ReaderSettings& s = rs();
-    cs().poll_count = 0;
-    if (s.pending_read != CURSOR_READ_OFF && s.cursor_read_mode == CURSOR_READ_HIGHLIGHTED) {
-        cut_off_auto();
-        review_sync();
-        read_highlighted();
-        s.pending_read = CURSOR_READ_OFF;
-        return;
-    }
-    switch (s.pending_read) {
-    case CURSOR_READ_CHAR:
-        cut_off_auto();
-        speak_cell(cell_under_cursor(), true);
-        break;
-    case CURSOR_READ_WORD:
-        cut_off_auto();
-        read_word_at_cursor();
-        break;
-    case CURSOR_READ_LINE:
-        cut_off_auto();
-        review_sync();
-        read_screen_line();
-        break;
-    case CURSOR_READ_TO_CURSOR:
-        cut_off_auto();
-        review_sync();
-        phrase_end();
-        speak_row_to_review_column();
-        review_show(SHOW_SILENT);
-        phrase_end();
-        break;
-    default: break;
-    }
-    s.pending_read = CURSOR_READ_OFF;
 }

@@ -3,6 +3,3 @@
 #include "hooks/hook_framework.h"
 
 void kbd_service_handler(HookRegs* frame, HookBlock* block);
-void hot_key(HookRegs* frame, bool peek);
-void typing_echo(uint16_t c);
-void pending_auto_read();

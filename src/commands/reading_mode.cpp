@@ -30,14 +30,7 @@ struct KeyCommand {
 // Cursor commands silence the synthesizer first under cut-off mode 1; mode 2 has
 // already done so for every key.
 void cut_off_for_move() {
-    if (vr().settings.rs.cut_off_mode == CUT_OFF_CURSOR_KEYS) synth_reset();
-}
-
-// The cell under the screen cursor, which every command leaves on the review position.
-uint8_t cell_char() {
-    uint8_t ch, fg, bg;
-    video_read_cell(&ch, &fg, &bg);
-    return ch;
+    if (reader_settings().cut_off_mode == CUT_OFF_CURSOR_KEYS) synth_reset();
 }
 
 // A key without a command changes nothing but the cursor's place.
@@ -113,7 +106,7 @@ void cmd_bottom(ReadingRun*) {
     review_show(SHOW_ROW_TONE);
 }
 void cmd_say_char_advance(ReadingRun*) {
-    speak_cell(cell_char(), true);
+    speak_cell(video_cell_char(), true);
     review_show(SHOW_CHAR_TONE);
     review_right();
     review_show(SHOW_SILENT);
@@ -165,17 +158,12 @@ void cmd_row(ReadingRun*) {
 // The second Alt+I in a row spells a letter with its phonetic word. The previous code
 // is compared without its kind, so Ctrl+W (ASCII 23) before Alt+I counts as Alt+I.
 void cmd_read_char(ReadingRun* run) {
-    uint8_t ch = cell_char();
-    const char* word = run->prev_code == SCAN_ALT_I ? phonetic_word(ch) : nullptr;
-    if (word)
-        say(word);
-    else
-        speak_cell(ch, true);
+    read_cursor_char(run->prev_code == SCAN_ALT_I);
 }
 void cmd_read_word(ReadingRun*) {
-    ScreenPos kept = vr().screen.review;
+    ScreenPos kept = review_pos();
     read_word();
-    vr().screen.review = kept;
+    review_pos() = kept;
     review_show(SHOW_COLUMN_TONE);
 }
 void cmd_rate_cycle(ReadingRun*) {
@@ -184,15 +172,9 @@ void cmd_rate_cycle(ReadingRun*) {
 void cmd_row_column(ReadingRun*) {
     say_row_column();
 }
-// Reads the row from its first column up to, not including, the review position.
 void cmd_line_to_here(ReadingRun*) {
     phrase_end();
-    int16_t row = vr().screen.review.row;
-    int16_t column = vr().screen.review.column;
-    for (int16_t c = 0; c < column; ++c) {
-        video_set_cursor(row, c);
-        speak_char(cell_char(), false);
-    }
+    read_row_to_review_column();
     phrase_end();
     review_show(SHOW_COLUMN_TONE);
 }
@@ -226,13 +208,13 @@ void cmd_left_read(ReadingRun*) {
     cut_off_for_move();
     review_left();
     review_show(SHOW_CHAR_TONE);
-    speak_cell(cell_char(), true);
+    speak_cell(video_cell_char(), true);
 }
 void cmd_right_read(ReadingRun*) {
     cut_off_for_move();
     review_right();
     review_show(SHOW_CHAR_TONE);
-    speak_cell(cell_char(), true);
+    speak_cell(video_cell_char(), true);
 }
 void cmd_down_read(ReadingRun*) {
     cut_off_for_move();
@@ -348,7 +330,7 @@ template <size_t N> Action find_action(const KeyCommand (&t)[N], uint16_t code) 
 // Runs until Enter (or Ctrl+F, which asks for the settings dialogue); the keyboard hook
 // passes every key straight to the BIOS meanwhile.
 void reading_mode() {
-    CommandsState& cs = vr().commands;
+    CommandsState& cs = commands_state();
     cs.reading_active = 0xFFFF;
     review_sync();
     phrase_end();
@@ -359,7 +341,7 @@ void reading_mode() {
     for (;;) {
         uint16_t code = 0;
         bool ascii = kbd_read_key(&code) != 0;
-        if (vr().settings.rs.cut_off_mode == CUT_OFF_ALL_KEYS) synth_reset();
+        if (reader_settings().cut_off_mode == CUT_OFF_ALL_KEYS) synth_reset();
         if (ascii) code = key_upper(code);
         Action act =
             ascii ? find_action(ASCII_COMMANDS, code) : find_action(EXTENDED_COMMANDS, code);

@@ -22,5 +22,16 @@ struct Resident {
 };
 
 // vr() names the record of the copy that is running; target.h comes from the
-// platform folder the build selects.
+// platform folder the build selects (seam.h names it as the seam's one header part).
 #include "target.h"
+
+// The parts of the record most modules work on.
+inline CommandsState& commands_state() {
+    return vr().commands;
+}
+inline ReaderSettings& reader_settings() {
+    return vr().settings.rs;
+}
+inline ScreenPos& review_pos() {
+    return vr().screen.review;
+}

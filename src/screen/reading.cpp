@@ -14,19 +14,10 @@ static const char* const COLOUR_NAMES[8] = {"black", "blue",    "green",  "cyan"
 
 enum : uint8_t { NORMAL_ATTR = 0x07, BLINK_BIT = 0x80, BRIGHT_BIT = 0x08 };
 
-static ScreenPos& pos() {
-    return vr().screen.review;
-}
-
 static void place(int16_t col) {
-    video_set_cursor(pos().row, col);
+    video_set_cursor(review_pos().row, col);
 }
 
-static uint8_t cell_char() {
-    uint8_t ch, fg, bg;
-    video_read_cell(&ch, &fg, &bg);
-    return ch;
-}
 
 // The cells [first, last] of a screen row as video memory holds them, in pieces of
 // at most the row buffer's 80 cells, each piece one far copy. Cells left or right of
@@ -60,24 +51,20 @@ static int row_piece_copy(FarPtr screen, int16_t row, RowPiece* p) {
     return n;
 }
 
-static ScreenWindow current() {
-    return review_window(vr().settings.rs.current_window);
-}
-
 // The word around the review position, or "space" on a blank.
 void read_word() {
-    ScreenPos& p = pos();
+    ScreenPos& p = review_pos();
     // The cursor is put on the review position first: after a word move that wrapped
     // to the next row it still stands on the old row.
     place(p.column);
-    if (cell_char() == ' ') {
+    if (video_cell_char() == ' ') {
         say("space");
         return;
     }
     ScreenPos saved = p;
     if (p.column != 0) {
         place(int16_t(p.column - 1));
-        uint8_t left = cell_char();
+        uint8_t left = video_cell_char();
         place(p.column);
         if (left != ' ') review_prev_word();
     }
@@ -86,13 +73,30 @@ void read_word() {
     review_show(SHOW_SILENT);
 }
 
+void read_cursor_char(bool spell) {
+    uint8_t ch = video_cell_char();
+    const char* word = spell ? phonetic_word(ch) : nullptr;
+    if (word)
+        say(word);
+    else
+        speak_cell(ch, true);
+}
+
+void read_row_to_review_column() {
+    const ScreenPos& p = review_pos();
+    for (int16_t c = 0; c < p.column; ++c) {
+        video_set_cursor(p.row, c);
+        speak_char(video_cell_char(), false);
+    }
+}
+
 void read_char_before_cursor() {
     review_sync();
-    ScreenPos& p = pos();
+    ScreenPos& p = review_pos();
     if (p.column == 0) return;
     --p.column;
     place(p.column);
-    speak_char(cell_char(), true);
+    speak_char(video_cell_char(), true);
     ++p.column;
     place(p.column);
 }
@@ -116,13 +120,13 @@ void read_line() {
         // Columns left of the screen hold nothing to read.
         for (int16_t c = p.column < 0 ? 0 : p.column; c <= s.geometry.last_col; ++c) {
             place(c);
-            speak_char(cell_char(), false);
+            speak_char(video_cell_char(), false);
         }
         return;
     }
-    bool announce = vr().settings.rs.attributes & 1;
+    bool announce = reader_settings().attributes & 1;
     RowPiece piece;
-    if (row_piece_start(p.row, p.column, current().right, &piece)) {
+    if (row_piece_start(p.row, p.column, review_current_window().right, &piece)) {
         while (int n = row_piece_copy(screen, p.row, &piece)) {
             for (int i = 0; i < n; ++i) {
                 uint8_t ch = s.row_buffer[2 * i], a = s.row_buffer[2 * i + 1];
@@ -140,8 +144,8 @@ void read_line() {
 void read_line_advance() {
     phrase_end();
     read_line();
-    ScreenWindow w = current();
-    ScreenPos& p = pos();
+    ScreenWindow w = review_current_window();
+    ScreenPos& p = review_pos();
     // Below the bottom row (a window from a settings file) the position stays too.
     if (p.row < w.bottom) {
         ++p.row;
@@ -152,13 +156,13 @@ void read_line_advance() {
 
 void read_screen_line() {
     phrase_end();
-    ScreenPos saved = pos();
-    int8_t& window = vr().settings.rs.current_window;
+    ScreenPos saved = review_pos();
+    int8_t& window = reader_settings().current_window;
     int8_t saved_window = window;
-    pos().column = 0;
+    review_pos().column = 0;
     window = 0;
     read_line();
-    pos() = saved;
+    review_pos() = saved;
     window = saved_window;
     review_show(SHOW_SILENT);
 }
@@ -224,19 +228,19 @@ void describe_cell() {
 void say_row_column() {
     phrase_end();
     say("Row ");
-    say_number(pos().row);
+    say_number(review_pos().row);
     say(" Column ");
-    say_number(pos().column);
+    say_number(review_pos().column);
 }
 
 void say_review_column() {
     phrase_end();
-    say_number(pos().column);
+    say_number(review_pos().column);
 }
 
 void say_review_row() {
     phrase_end();
-    say_number(pos().row);
+    say_number(review_pos().row);
 }
 
 void say_colour(int n) {

@@ -2,6 +2,11 @@
 #pragma once
 
 void read_word();
+// Alt+I: the character under the screen cursor; with `spell`, a letter's phonetic word.
+void read_cursor_char(bool spell);
+// The review row from its first column up to, not including, the review column, cell
+// by cell through the screen cursor.
+void read_row_to_review_column();
 void read_char_before_cursor();
 void read_line();
 void read_line_advance();

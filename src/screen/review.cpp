@@ -12,8 +12,8 @@ ScreenWindow review_window(int n) {
     return vr().settings.windows[(n >= 0 && n < WINDOW_COUNT) ? n : 0];
 }
 
-static ScreenWindow current() {
-    return review_window(vr().settings.rs.current_window);
+ScreenWindow review_current_window() {
+    return review_window(reader_settings().current_window);
 }
 
 // Takes the review position and the screen's shape from the screen cursor, when a
@@ -36,67 +36,62 @@ void review_sync() {
 // Ends a command: the screen cursor goes onto the review position (clamped to the
 // screen there), with the tone of the kind of move.
 void review_show(ReviewTone kind) {
-    const ScreenPos& p = vr().screen.review;
+    const ScreenPos& p = review_pos();
     video_set_cursor(p.row, p.column);
     switch (kind) {
     case SHOW_COLUMN_TONE: column_tone(); break;
     case SHOW_ROW_TONE: row_tone(); break;
-    case SHOW_CHAR_TONE: {
-        uint8_t ch, fg, bg;
-        video_read_cell(&ch, &fg, &bg);
-        char_tone(ch);
-        break;
-    }
+    case SHOW_CHAR_TONE: char_tone(video_cell_char()); break;
     case SHOW_SILENT: break;
     }
 }
 
 void review_down() {
-    ScreenPos& p = vr().screen.review;
-    if (current().bottom > p.row)
+    ScreenPos& p = review_pos();
+    if (review_current_window().bottom > p.row)
         ++p.row;
     else
         beep_error();
 }
 
 void review_up() {
-    ScreenPos& p = vr().screen.review;
-    if (current().top < p.row)
+    ScreenPos& p = review_pos();
+    if (review_current_window().top < p.row)
         --p.row;
     else
         beep_error();
 }
 
 void review_left() {
-    ScreenPos& p = vr().screen.review;
-    if (current().left < p.column)
+    ScreenPos& p = review_pos();
+    if (review_current_window().left < p.column)
         --p.column;
     else
         beep_error();
 }
 
 void review_right() {
-    ScreenPos& p = vr().screen.review;
-    if (current().right > p.column)
+    ScreenPos& p = review_pos();
+    if (review_current_window().right > p.column)
         ++p.column;
     else
         beep_error();
 }
 
 void review_bottom() {
-    vr().screen.review.row = current().bottom;
+    review_pos().row = review_current_window().bottom;
 }
 void review_top() {
-    vr().screen.review.row = current().top;
+    review_pos().row = review_current_window().top;
 }
 void review_line_end() {
-    vr().screen.review.column = current().right;
+    review_pos().column = review_current_window().right;
 }
 void review_line_start() {
-    vr().screen.review.column = current().left;
+    review_pos().column = review_current_window().left;
 }
 void review_to_cursor() {
-    vr().screen.review = vr().screen.sync;
+    review_pos() = vr().screen.sync;
 }
 
 bool is_word_char(uint16_t c) {
@@ -111,14 +106,13 @@ static bool word_at(int16_t row, int16_t col, uint8_t* ch) {
     *ch = ' ';
     if (row < 0 || row > g.last_row || col < 0 || col > g.last_col) return false;
     video_set_cursor(row, col);
-    uint8_t fg, bg;
-    video_read_cell(ch, &fg, &bg);
+    *ch = video_cell_char();
     return is_word_char(*ch);
 }
 
 void review_prev_word() {
-    ScreenWindow w = current();
-    ScreenPos& p = vr().screen.review;
+    ScreenWindow w = review_current_window();
+    ScreenPos& p = review_pos();
     uint8_t ch;
     // At the left edge, or left of it in a window whose bounds are reversed.
     if (p.column <= w.left) return;
@@ -136,8 +130,8 @@ void review_prev_word() {
 // column, whichever comes first, and a position at or beyond that edge (or below the
 // bottom row) counts as standing on it, so no scan runs on across a row.
 void review_next_word(bool speak) {
-    ScreenWindow w = current();
-    ScreenPos& p = vr().screen.review;
+    ScreenWindow w = review_current_window();
+    ScreenPos& p = review_pos();
     int16_t right = w.right;
     if (right > vr().screen.geometry.last_col) right = vr().screen.geometry.last_col;
     if (p.column >= right) {

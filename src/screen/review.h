@@ -24,3 +24,5 @@ bool is_word_char(uint16_t c);
 // Entry n of the window table; a number outside 0..9 (from a settings file) means
 // window 0, the screen.
 ScreenWindow review_window(int n);
+// The window the review moves are bounded by (current_window of the settings).
+ScreenWindow review_current_window();

@@ -60,6 +60,12 @@ void video_read_cell(uint8_t* ch, uint8_t* fg, uint8_t* bg) {
     *bg = uint8_t(hi(r.ax) >> 4);
 }
 
+uint8_t video_cell_char() {
+    BiosRegs r{.ax = 0x0800};
+    video_bios(r);
+    return lo(r.ax);
+}
+
 // The EGA BIOS's row count. A function of its own so that its register block is not
 // on the stack while the detection runs: both lie deep in the hooks' call paths.
 [[gnu::noinline]] static int ega_rows() {

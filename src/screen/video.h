@@ -9,6 +9,8 @@ void video_get_cursor(int16_t* row, int16_t* col);
 void video_set_cursor(int16_t row, int16_t col);
 void video_get_mode(uint8_t* mode, uint8_t* cols);
 void video_read_cell(uint8_t* ch, uint8_t* fg, uint8_t* bg);
+// The character of the cell under the screen cursor.
+uint8_t video_cell_char();
 int screen_rows();
 // False (none) for modes without addressable text or positions off the screen.
 bool video_cell_address(int16_t row, int16_t col, FarPtr* out);

@@ -105,7 +105,7 @@ void settings_file_save(const char* name) {
 
 // The spoken dialogue; it owns the keyboard while it runs.
 void load_or_save() {
-    CommandsState& cs = vr().commands;
+    CommandsState& cs = commands_state();
     uint16_t was_active = cs.reading_active;
     cs.reading_active = 0xFFFF;
     say("Load or Save? ");

@@ -105,14 +105,10 @@ constexpr bool single_bits_rising() {
 }
 static_assert(single_bits_rising(), "lock words in rising bit order");
 
-ReaderSettings& rs() {
-    return vr().settings.rs;
-}
-
 } // namespace
 
 void capitals_toggle() {
-    bool on = flip(rs().capitals);
+    bool on = flip(reader_settings().capitals);
     say("capitals");
     say(on_off(on));
 }
@@ -125,7 +121,7 @@ void delay_toggle() {
 }
 
 void echo_mode_cycle() {
-    cycle(rs().echo_mode, cycle_words(kEchoWords));
+    cycle(reader_settings().echo_mode, cycle_words(kEchoWords));
 }
 
 void say_version() {
@@ -134,28 +130,28 @@ void say_version() {
 
 void screen_echo_cycle() {
     say("Screen ");
-    cycle(rs().screen_echo, cycle_words(kScreenEchoWords));
+    cycle(reader_settings().screen_echo, cycle_words(kScreenEchoWords));
 }
 
 void punctuation_toggle() {
-    say(flip(rs().punctuation) ? "punctuation on" : "punctuation off");
+    say(flip(reader_settings().punctuation) ? "punctuation on" : "punctuation off");
 }
 
 // The only toggle that closes the phrase before it itself.
 void compress_toggle() {
     phrase_end();
-    bool on = flip(rs().compress);
+    bool on = flip(reader_settings().compress);
     say("Compress");
     say(on ? " on" : " off");
 }
 
 void sounds_cycle() {
     say("sounds ");
-    cycle(rs().sounds, cycle_words(kSoundsWords));
+    cycle(reader_settings().sounds, cycle_words(kSoundsWords));
 }
 
 void cursor_read_cycle() {
-    cycle(rs().cursor_read_mode, cycle_words(kCursorReadWords));
+    cycle(reader_settings().cursor_read_mode, cycle_words(kCursorReadWords));
 }
 
 // Names the lock and insert states from the BIOS shift flags.
@@ -167,7 +163,7 @@ void keys_on_report() {
 }
 
 void delete_mode_toggle() {
-    say(flip(rs().delete_reads_previous) ? "delete previous" : "delete current");
+    say(flip(reader_settings().delete_reads_previous) ? "delete previous" : "delete current");
 }
 
 // Follows "Caps " or "Number " from the timer hook: the old bit names the new state.

@@ -72,7 +72,7 @@ void tone(uint16_t hz, uint16_t ticks) {
 }
 
 static bool all_tones() {
-    return vr().settings.rs.sounds == SOUNDS_ALL;
+    return reader_settings().sounds == SOUNDS_ALL;
 }
 
 // A row's tone falls 40 Hz a row from 1200 Hz at the top; a column's rises 20 Hz a
@@ -95,18 +95,18 @@ static uint16_t position_hz(int32_t hz) {
 }
 
 void beep_error() {
-    if (vr().settings.rs.sounds != SOUNDS_OFF) tone(ERROR_HZ, ERROR_TICKS);
+    if (reader_settings().sounds != SOUNDS_OFF) tone(ERROR_HZ, ERROR_TICKS);
 }
 
 void row_tone() {
     if (!all_tones()) return;
     tone(position_hz(row_tone_hz(vr().screen.sync.row)), ROW_TONE_TICKS);
-    tone(position_hz(row_tone_hz(vr().screen.review.row)), ROW_TONE_TICKS);
+    tone(position_hz(row_tone_hz(review_pos().row)), ROW_TONE_TICKS);
 }
 
 void column_tone() {
     if (all_tones())
-        tone(position_hz(column_tone_hz(vr().screen.review.column)), COLUMN_TONE_TICKS);
+        tone(position_hz(column_tone_hz(review_pos().column)), COLUMN_TONE_TICKS);
 }
 
 void char_tone(uint16_t c) {

@@ -85,7 +85,7 @@ void install_hooks() {
                                  HOOK_SLICE_SIZE, HOOK_NESTING_LIMIT))
             dos_exit(e);
     }
-    kbd_shift_flags(&vr().commands.lock_flags_seen);
+    kbd_shift_flags(&commands_state().lock_flags_seen);
 }
 
 } // namespace
