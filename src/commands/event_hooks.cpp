@@ -46,32 +46,10 @@ void announce_lock(const char* name, uint8_t bit) {
     kbd_shift_flags(&c.lock_flags_seen);
 }
 
-} // namespace
-
-// After the BIOS has stored a key: every activation key is taken out of the buffer and
-// becomes a request for reading mode; the other keys stay in their order.
-void key_irq_handler(HookRegs* f, HookBlock* b) {
-    if (hook_held_back(f, b)) return;
-    CommandsState& c = commands_state();
-    interrupts_off();
-    if (kbd_free_slots() < KEY_SLOTS_KEPT_FREE) kbd_flush();
-    hook_chain(&b->prev_vector, f);
-    interrupts_off();
-    if (c.key_hook_busy) return;
-    c.key_hook_busy = 1;
-    uint16_t keys[KEY_SLOTS];
-    int n = take_key_buffer(keys);
-    for (int i = 0; i < n; ++i) {
-        if (keys[i] == ACTIVATION_KEY)
-            c.reading_request = 1;
-        else
-            kbd_stuff_key(0, lo(keys[i]), hi(keys[i]));
-    }
-    c.key_hook_busy = 0;
-}
-
 // Empties the BIOS keyboard buffer in one step and yields the keys it held, in order.
-int take_key_buffer(uint16_t keys[16]) {
+// Not inlined: its locals would stay in the hook's frame under the flush and the
+// key stuffing.
+[[gnu::noinline]] int take_key_buffer(uint16_t keys[KEY_SLOTS]) {
     CommandsState& c = commands_state();
     int was_on = interrupts_off();
     FarPtr bda = {BDA_KBD_HEAD, BDA_SEG};
@@ -95,8 +73,9 @@ int take_key_buffer(uint16_t keys[16]) {
     return count;
 }
 
-// DOS may be entered only when its InDOS byte is 0.
-bool dos_not_busy() {
+// DOS may be entered only when its InDOS byte is 0. Not inlined: its locals would stay
+// in the timer hook's frame under all of the deferred work.
+[[gnu::noinline]] bool dos_not_busy() {
     CommandsState& c = commands_state();
     int was_on = interrupts_off();
     far_copy(far_address(&c.indos_copy), vr().startup.indos_address, 1);
@@ -112,6 +91,57 @@ bool cursor_in_window(int w) {
     const ScreenPos& rp = review_pos();
     return win.left <= rp.column && rp.column <= win.right && win.top <= rp.row &&
            rp.row <= win.bottom;
+}
+
+// Runs what was requested from interrupt level: the settings dialogue first, then
+// reading mode; a call inside a run already in progress does nothing.
+void deferred_work() {
+    CommandsState& c = commands_state();
+    SettingsState& s = vr().settings;
+    interrupts_off();
+    if (!c.deferred_busy) {
+        c.deferred_busy = 1;
+        if (s.load_save_request) {
+            load_or_save();
+            s.load_save_request = 0;
+        }
+        interrupts_off();
+        c.deferred_busy = 0;
+    }
+    if (!c.deferred_busy) {
+        c.deferred_busy = 1;
+        if (c.reading_request) {
+            interrupts_on();
+            reading_mode();
+            interrupts_off();
+            c.reading_request = 0;
+        }
+        c.deferred_busy = 0;
+    }
+}
+
+} // namespace
+
+// After the BIOS has stored a key: every activation key is taken out of the buffer and
+// becomes a request for reading mode; the other keys stay in their order.
+void key_irq_handler(HookRegs* f, HookBlock* b) {
+    if (hook_held_back(f, b)) return;
+    CommandsState& c = commands_state();
+    interrupts_off();
+    if (kbd_free_slots() < KEY_SLOTS_KEPT_FREE) kbd_flush();
+    hook_chain(&b->prev_vector, f);
+    interrupts_off();
+    if (c.key_hook_busy) return;
+    c.key_hook_busy = 1;
+    uint16_t keys[KEY_SLOTS];
+    int n = take_key_buffer(keys);
+    for (int i = 0; i < n; ++i) {
+        if (keys[i] == ACTIVATION_KEY)
+            c.reading_request = 1;
+        else
+            kbd_stuff_key(0, lo(keys[i]), hi(keys[i]));
+    }
+    c.key_hook_busy = 0;
 }
 
 // On every timer tick: lock-key changes are announced, and the deferred work starts
@@ -150,35 +180,6 @@ void idle_handler(HookRegs* f, HookBlock* b) {
     deferred_work();
     interrupts_off();
     c.idle_hook_busy = 0;
-}
-
-// Runs what was requested from interrupt level: the settings dialogue first, then
-// reading mode; a call inside a run already in progress does nothing.
-void deferred_work() {
-    CommandsState& c = commands_state();
-    SettingsState& s = vr().settings;
-    interrupts_off();
-    if (!c.deferred_busy) {
-        c.deferred_busy = 1;
-        if (s.load_save_request) {
-            c.reading_active = 0xFFFF;
-            load_or_save();
-            c.reading_active = 0;
-            s.load_save_request = 0;
-        }
-        interrupts_off();
-        c.deferred_busy = 0;
-    }
-    if (!c.deferred_busy) {
-        c.deferred_busy = 1;
-        if (c.reading_request) {
-            interrupts_on();
-            reading_mode();
-            interrupts_off();
-            c.reading_request = 0;
-        }
-        c.deferred_busy = 0;
-    }
 }
 
 // After the BIOS has written a character: the review position follows the cursor and

@@ -6,7 +6,3 @@ void key_irq_handler(HookRegs* frame, HookBlock* block);
 void tick_handler(HookRegs* frame, HookBlock* block);
 void idle_handler(HookRegs* frame, HookBlock* block);
 void video_service_handler(HookRegs* frame, HookBlock* block);
-int take_key_buffer(uint16_t keys[16]); // count; each key ASCII low, scan high
-bool dos_not_busy();
-bool cursor_in_window(int w);
-void deferred_work();

@@ -4,9 +4,14 @@
 #include "platform/bios.h"
 #include "platform/resident.h"
 
+struct DosRegs {
+    uint16_t ax, bx, cx, dx, si, di, ds, es;
+};
+
 // Loads the eight registers, clears the direction flag and issues 21h through the
-// vector table; everything but DS comes back.
-int dos_call(DosRegs& r) {
+// vector table; everything but DS comes back. 0 when DOS returned with carry clear,
+// else the DOS error code (AX); -1 when the stack had no room for the call.
+static int dos_call(DosRegs& r) {
     Regs x{};
     x.ax = r.ax;
     x.bx = r.bx;
@@ -116,7 +121,7 @@ int dos_close(int handle) {
     return dos_call(r);
 }
 
-int dos_free_block(uint16_t seg) {
+static int dos_free_block(uint16_t seg) {
     DosRegs r = dos_regs(0x4900);
     r.es = seg;
     return dos_call(r);

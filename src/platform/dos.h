@@ -3,14 +3,6 @@
 #pragma once
 #include "platform/seam.h"
 
-struct DosRegs {
-    uint16_t ax, bx, cx, dx, si, di, ds, es;
-};
-
-// 0 when DOS returned with carry clear, else the DOS error code (AX); -1 when the stack
-// had no room for the call (nothing called).
-int dos_call(DosRegs& r);
-
 int get_vector(int n, FarPtr* out); // 1 without calling DOS outside 0..255
 int set_vector(int n, FarPtr p);
 FarPtr dos_indos_address();
@@ -20,7 +12,6 @@ int dos_open(const char* name, int mode, int* handle);
 int dos_read(int handle, void* buf, uint16_t count, uint16_t* count_out);
 int dos_write(int handle, const void* buf, uint16_t count, uint16_t* count_out);
 int dos_close(int handle);
-int dos_free_block(uint16_t seg);
 
 int free_program_memory(uint16_t psp);
 uint16_t resident_paragraphs();

@@ -4,6 +4,8 @@
 #include "platform/dos.h"
 #include "platform/resident.h"
 
+static void console_write_n(const char* text, uint16_t n);
+
 void console_write(const char* text) {
     uint16_t n = 0;
     while (text[n]) ++n;
@@ -14,7 +16,7 @@ void console_write(const char* text) {
 // pieces; a refused or short write ends the output rather than looping. Like a DOS
 // C library's standard output in text mode, each LF goes out as CR LF: the DOS
 // console moves down a line without returning the carriage on LF alone.
-void console_write_n(const char* text, uint16_t n) {
+static void console_write_n(const char* text, uint16_t n) {
     char* s = vr().platform.io_scratch;
     while (n) {
         uint16_t k = 0, used = 0;

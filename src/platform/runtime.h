@@ -4,7 +4,6 @@
 #include "platform/seam.h"
 
 void console_write(const char* text);
-void console_write_n(const char* text, uint16_t n);
 
 // From the program's data segment (word aligned); null when there is no room.
 void* heap_alloc(uint16_t size);

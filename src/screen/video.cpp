@@ -74,6 +74,8 @@ uint8_t video_cell_char() {
     return lo(r.dx) + 1;
 }
 
+[[gnu::noinline]] static void detect_adapter();
+
 // Rows of the text screen: only an EGA-class BIOS knows any number but 25.
 int screen_rows() {
     AdapterInfo& a = vr().screen.adapter;
@@ -97,7 +99,7 @@ bool video_cell_address(int16_t row, int16_t col, FarPtr* out) {
 // Decides once whether the EGA functions may be asked: the PCjr and the Convertible
 // are never asked, other machines count as EGA-class when the EGA information
 // function answers with sane values (an older BIOS leaves the registers as loaded).
-void detect_adapter() {
+static void detect_adapter() {
     AdapterInfo& a = vr().screen.adapter;
     far_copy(far_address(&a.model_byte), FarPtr{MODEL_BYTE_OFF, MODEL_BYTE_SEG}, 1);
     if (a.model_byte == MODEL_PC_JR || a.model_byte == MODEL_PC_CONVERTIBLE) {

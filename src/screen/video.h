@@ -14,4 +14,3 @@ uint8_t video_cell_char();
 int screen_rows();
 // False (none) for modes without addressable text or positions off the screen.
 bool video_cell_address(int16_t row, int16_t col, FarPtr* out);
-void detect_adapter();

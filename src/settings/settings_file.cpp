@@ -38,7 +38,7 @@ FilePiece file_piece(int i) {
 } // namespace
 
 // Spoken entry of a file name; there is no cancel key, Enter ends it.
-void read_file_name() {
+static void read_file_name() {
     char* name = vr().settings.file_name;
     int count = 0;
     for (;;) {

@@ -4,7 +4,6 @@
 enum : int { SETTINGS_FILE_SIZE = 116, SETTINGS_NAME_MAX = 40 };
 
 void load_or_save();
-void read_file_name();
 void settings_file_load(const char* name);
 int settings_file_read(const char* name);
 void settings_file_save(const char* name);

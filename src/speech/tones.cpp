@@ -5,6 +5,8 @@
 #include "platform/resident.h"
 #include "speech/speak.h"
 
+enum : uint32_t { PIT_CLOCK_HZ = 1193180 };
+
 enum : uint16_t {
     PORT_SPEAKER = 0x61,
     PORT_PIT_MODE = 0x43,
@@ -29,31 +31,6 @@ enum : uint16_t {
 };
 enum : uint8_t { PIT_CH2_SQUARE_WAVE = 0xB6, SPEAKER_BITS = 0x03 };
 
-void tone_on(uint16_t hz) {
-    if (hz < TONE_MIN_HZ) hz = TONE_MIN_HZ;
-    seam_out(PORT_SPEAKER, uint8_t(seam_in(PORT_SPEAKER) | SPEAKER_BITS));
-    seam_out(PORT_PIT_MODE, PIT_CH2_SQUARE_WAVE);
-    uint16_t divisor = uint16_t(PIT_CLOCK_HZ / hz);
-    seam_out(PORT_PIT_CH2, lo(divisor));
-    seam_out(PORT_PIT_CH2, hi(divisor));
-}
-
-void tone_off() {
-    seam_out(PORT_SPEAKER, uint8_t(seam_in(PORT_SPEAKER) & ~SPEAKER_BITS));
-}
-
-// The tick count advances only through the timer interrupt, and tones are given from
-// inside interrupt handlers, so the wait runs with interrupts enabled.
-void tone_wait(uint16_t ticks) {
-    int was = interrupts_on();
-    uint32_t start = read_tick_count();
-    for (;;) {
-        uint16_t elapsed = uint16_t(uint16_t(read_tick_count()) - uint16_t(start));
-        if (elapsed >= ticks) break;
-    }
-    if (!was) interrupts_off();
-}
-
 // Reading the clock clears the BIOS midnight flag, which DOS needs to advance the
 // date, so a flag seen here is written back.
 uint32_t read_tick_count() {
@@ -63,6 +40,31 @@ uint32_t read_tick_count() {
     if (lo(r.ax) != 0) far_poke8(FarPtr{BDA_MIDNIGHT, BDA_SEG}, 1);
     if (was) interrupts_on();
     return (uint32_t(r.cx) << 16) | r.dx;
+}
+
+static void tone_on(uint16_t hz) {
+    if (hz < TONE_MIN_HZ) hz = TONE_MIN_HZ;
+    seam_out(PORT_SPEAKER, uint8_t(seam_in(PORT_SPEAKER) | SPEAKER_BITS));
+    seam_out(PORT_PIT_MODE, PIT_CH2_SQUARE_WAVE);
+    uint16_t divisor = uint16_t(PIT_CLOCK_HZ / hz);
+    seam_out(PORT_PIT_CH2, lo(divisor));
+    seam_out(PORT_PIT_CH2, hi(divisor));
+}
+
+static void tone_off() {
+    seam_out(PORT_SPEAKER, uint8_t(seam_in(PORT_SPEAKER) & ~SPEAKER_BITS));
+}
+
+// The tick count advances only through the timer interrupt, and tones are given from
+// inside interrupt handlers, so the wait runs with interrupts enabled.
+static void tone_wait(uint16_t ticks) {
+    int was = interrupts_on();
+    uint32_t start = read_tick_count();
+    for (;;) {
+        uint16_t elapsed = uint16_t(uint16_t(read_tick_count()) - uint16_t(start));
+        if (elapsed >= ticks) break;
+    }
+    if (!was) interrupts_off();
 }
 
 void tone(uint16_t hz, uint16_t ticks) {
