@@ -88,11 +88,15 @@ int hook_chain(FarPtr* prev_vector, HookRegs* frame) {
     return 0;
 }
 
+void hook_set_live(bool live) {
+    vr().hooks.live = live ? 1 : 0;
+}
+
 // A hook becomes live the moment its vector is set, long before the lock-key state,
 // the parameter lines and the screen geometry are; until start-up has finished its
 // work is held back and the interrupt only goes on to the previous handler.
 bool hook_held_back(HookRegs* frame, HookBlock* block) {
-    if (vr().startup.started) return false;
+    if (vr().hooks.live) return false;
     hook_chain(&block->prev_vector, frame);
     return true;
 }

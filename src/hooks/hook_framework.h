@@ -90,3 +90,6 @@ int hook_chain(FarPtr* prev_vector, HookRegs* frame);
 // The first thing every hook handler asks: until start-up has finished, a hook only
 // passes the interrupt on (done here), and the handler returns at once when told so.
 bool hook_held_back(HookRegs* frame, HookBlock* block);
+// Start-up says here when it has finished (and, when DOS refused to keep the program,
+// that the hooks' work stops again).
+void hook_set_live(bool live);

@@ -1,9 +1,15 @@
+// The platform layer's part of the Resident record: the start-up heap, the scratch
+// buffers DOS and far copies need, and the real-mode stack checks' limit.
 #pragma once
 #include <stdint.h>
 
 enum : uint16_t { IO_SCRATCH_SIZE = 128 };
 
 struct PlatformState {
+    // The lowest stack offset a call through the seam may leave free room above: the
+    // DOS hook dispatcher sets it to its slice's low end while a handler runs (0
+    // outside the hooks); the assembly reaches it as dos_stack_limit.
+    uint16_t stack_limit = 0;
     uint16_t heap_break = 0; // offset in DS of the first free byte of the start-up heap
     // Names and small buffers handed to DOS by address must be resident data.
     char io_scratch[IO_SCRATCH_SIZE] = {};

@@ -89,3 +89,10 @@ uint16_t seam_heap_end();
 // The program's command line arguments (argv[0] is not included).
 int seam_argc();
 const char* seam_argv(int i);
+
+// The program the seam starts; its result is the exit code. Vestrel's is the start-up
+// sequence, each DOS test tool defines its own.
+int vestrel_main();
+
+// Besides these functions each target's folder supplies target.h, which says where the
+// running copy's Resident record is (vr(), inline for speed); resident.h includes it.

@@ -2,6 +2,7 @@
 // to the hook installation, the parameter lines, and staying resident.
 #include "startup/startup.h"
 
+#include "hooks/hook_framework.h"
 #include "platform/bios.h"
 #include "platform/dos.h"
 #include "platform/keys.h"
@@ -97,9 +98,9 @@ int vestrel_main() {
     }
     console_write("Vestrel installed");
     prepare_resident();
-    vr().startup.started = 1;
+    hook_set_live(true);
     go_resident(0);
-    vr().startup.started = 0;
+    hook_set_live(false);
     remove_own_hooks();
     return EXIT_NOT_RESIDENT;
 }

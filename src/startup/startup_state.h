@@ -1,3 +1,4 @@
+// Start-up's part of the Resident record: the options and the address of the InDOS byte.
 #pragma once
 #include "platform/seam.h"
 
@@ -6,6 +7,4 @@ struct StartupState {
     uint16_t remove_requested = 0;
     uint16_t bad_parameter = 0;
     FarPtr indos_address = {0, 0};
-    // Until start-up has finished the hooks only chain.
-    uint16_t started = 0;
 };

@@ -30,7 +30,7 @@ uint16_t make_copy(bool started = true) {
     sim::enter_copy(seg);
     new (&vr()) Resident();
     vr().platform.heap_break = seam_heap_start();
-    vr().startup.started = started;
+    vr().hooks.live = started;
     return seg;
 }
 
@@ -435,13 +435,13 @@ TEST_F(HookTest, HooksOnlyChainUntilStartUpHasFinished) {
         ++handler;
         f->ax = 0x1313;
     };
-    vr().startup.started = 0;
+    vr().hooks.live = 0;
     Regs r{};
     seam_int(TEST_VECTOR, r);
     EXPECT_EQ(handler, 0);
     EXPECT_EQ(previous, 1);
     EXPECT_EQ(r.ax, 0x4242);
-    vr().startup.started = 1;
+    vr().hooks.live = 1;
     seam_int(TEST_VECTOR, r);
     EXPECT_EQ(handler, 1);
     EXPECT_EQ(r.ax, 0x1313);

@@ -91,7 +91,7 @@ TEST_F(InstallTest, InstallTakesTheFiveVectorsWithItsBlocksAndStacks) {
     }
     EXPECT_TRUE(far_equal(rec.startup.indos_address, {0x0100, 0x0070}));
     EXPECT_EQ(rec.commands.lock_flags_seen & 0xFF, 0x60);
-    EXPECT_TRUE(rec.startup.started);
+    EXPECT_TRUE(rec.hooks.live);
     for (int n = 0; n < 256; ++n) {
         if (std::find(std::begin(HOOKED), std::end(HOOKED), n) != std::end(HOOKED)) continue;
         EXPECT_TRUE(

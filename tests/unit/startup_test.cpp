@@ -62,7 +62,7 @@ TEST_F(Startup, InstallsWithTheBannerThePortAndTheParameterLines) {
         if (b.seg == c.psp) {
             EXPECT_EQ(b.paras, resident_paragraphs());
         }
-    EXPECT_EQ(vr().startup.started, 1);
+    EXPECT_EQ(vr().hooks.live, 1);
 }
 
 TEST_F(Startup, MissingParameterFileStillInstalls) {

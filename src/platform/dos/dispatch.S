@@ -232,8 +232,5 @@ restore_and_return:                     # SP = E-22
 
         .size hook_dispatch, . - hook_dispatch
 
-        .data
-        .p2align 1
-        .globl dos_stack_limit
-dos_stack_limit:
-        .word   0
+        # dos_stack_limit is the stack_limit word of the Resident record's platform
+        # part (seam_dos.cpp defines the symbol at its offset).

@@ -21,7 +21,8 @@
    *r, and the caller's flags come back through an interrupt return too. Result 0; or
    -1 with nothing called and *r unchanged when the stack has no room for this
    function, the interrupt frame and DOS_BIOS_STACK_SHARE bytes for the handler above
-   dos_stack_limit (the limit the hook dispatcher sets for its slices; 0 outside them).
+   dos_stack_limit (the Resident record's stack_limit, which the hook dispatcher sets for
+   its slices; 0 outside them).
 
    int dos_call_far(uint32_t target, Regs* r): target = segment << 16 | offset;
    F = r->flags (chaining to a previous handler).

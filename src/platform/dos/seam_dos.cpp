@@ -2,7 +2,6 @@
 // and the seam operations on the processor, the vector table and the segment.
 #include "platform/resident.h"
 #include "platform/dos/layout.h"
-#include "startup/startup.h"
 
 extern "C" {
 // From the linker script: the end of BSS, paragraph aligned.
@@ -70,10 +69,13 @@ int dos_main() {
     t[n + 1] = 0;
     t[0] = char(n);
     g_resident.platform.heap_break = seam_heap_start();
-    // For the build's size report (no code): what the installation takes from the heap.
-    asm(".globl dos_install_heap\n\t.set dos_install_heap, %c0"
+    // Symbols only (no code). For the build's size report: what the installation takes
+    // from the heap, a figure of the hooks' part of the record this seam holds anyway.
+    // For the assembly: the stack checks' limit, at its fixed place in the record.
+    asm(".globl dos_install_heap\n\t.set dos_install_heap, %c0\n\t"
+        ".globl dos_stack_limit\n\t.set dos_stack_limit, g_resident + %c1"
         :
-        : "i"(int(HOOK_COUNT) * HOOK_STACK_SIZE));
+        : "i"(HOOK_STACKS_SIZE), "i"(offsetof(Resident, platform.stack_limit)));
     return vestrel_main();
 }
 

@@ -33,7 +33,7 @@ struct PrevSeen {
 extern PrevSeen prev_seen;
 extern uint16_t prev_mode, prev_return_if;
 void fake_prev();
-// dispatch.S: the stack checks' limit.
+// The stack checks' limit in the Resident record (seam_dos.cpp names it).
 extern uint16_t dos_stack_limit;
 }
 
