@@ -1,3 +1,5 @@
+// The commands' part of the Resident record: reading mode's flags and the transient state
+// of the keyboard hook and the other hooks.
 #pragma once
 #include <stdint.h>
 

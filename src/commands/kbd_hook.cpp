@@ -240,7 +240,6 @@ void typing_echo(uint16_t ch) {
     commands_state().last_typed = ch;
 }
 
-
 // Acts on the key the BIOS returned in the frame: echo for a character key, the
 // command of a hot key; says through swallow_key whether the application sees it.
 void hot_key(HookRegs* f, bool peek) {
@@ -267,7 +266,6 @@ void hot_key(HookRegs* f, bool peek) {
     }
     c.last_hot_key = code;
 }
-
 
 // The read a cursor key asked for, carried out once the application has moved the
 // cursor (at its next key request).

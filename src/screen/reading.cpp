@@ -18,7 +18,6 @@ static void place(int16_t col) {
     video_set_cursor(review_pos().row, col);
 }
 
-
 // The cells [first, last] of a screen row as video memory holds them, in pieces of
 // at most the row buffer's 80 cells, each piece one far copy. Cells left or right of
 // the screen and rows above or below it are not copied: whatever a window from a

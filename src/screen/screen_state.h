@@ -1,3 +1,5 @@
+// The screen part of the Resident record: the review position, the screen geometry
+// taken with it, the adapter found, and the row buffer for copies of video memory.
 #pragma once
 #include <stdint.h>
 

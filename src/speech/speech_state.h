@@ -1,3 +1,5 @@
+// The speech part of the Resident record: the synthesizer's port, the parameter lines
+// and the positions in their voice lists.
 #pragma once
 #include <stdint.h>
 

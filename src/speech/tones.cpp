@@ -107,8 +107,7 @@ void row_tone() {
 }
 
 void column_tone() {
-    if (all_tones())
-        tone(position_hz(column_tone_hz(review_pos().column)), COLUMN_TONE_TICKS);
+    if (all_tones()) tone(position_hz(column_tone_hz(review_pos().column)), COLUMN_TONE_TICKS);
 }
 
 void char_tone(uint16_t c) {

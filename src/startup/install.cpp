@@ -90,7 +90,8 @@ void install_hooks() {
 
 } // namespace
 
-// Hand-over A of start-up: ends the program unless this start installs the hooks.
+// Ends the program unless this start installs the hooks: removes the installed copy
+// (-r), or refuses a second one.
 void install_or_remove() {
     FoundCopy found;
     if (install_find_copy(&found)) {
@@ -117,7 +118,7 @@ void remove_own_hooks() {
     }
 }
 
-// Hand-over B: the review position and screen geometry before going resident.
+// The review position and screen geometry the resident copy starts from.
 void prepare_resident() {
     review_sync();
 }

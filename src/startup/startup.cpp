@@ -1,5 +1,5 @@
-// The start-up sequence: banner, options, the synthesizer's serial port, the hand-over
-// to the hook installation, the parameter lines, and staying resident.
+// The start-up sequence: banner, options, the synthesizer's serial port, installing
+// (or removing) the hooks, the parameter lines, and staying resident.
 #include "startup/startup.h"
 
 #include "hooks/hook_framework.h"
