@@ -74,10 +74,7 @@ bool kbd_look_raw(uint16_t* ax) {
 // The word at the cursor, leaving the review position where the cursor is.
 void read_word_at_cursor() {
     review_sync();
-    ScreenPos keep = vr().screen.review;
-    read_word();
-    vr().screen.review = keep;
-    review_show(SHOW_COLUMN_TONE);
+    read_word_in_place();
 }
 
 void cut_off() {

@@ -161,10 +161,7 @@ void cmd_read_char(ReadingRun* run) {
     read_cursor_char(run->prev_code == SCAN_ALT_I);
 }
 void cmd_read_word(ReadingRun*) {
-    ScreenPos kept = review_pos();
-    read_word();
-    review_pos() = kept;
-    review_show(SHOW_COLUMN_TONE);
+    read_word_in_place();
 }
 void cmd_rate_cycle(ReadingRun*) {
     voice_next(PARAM_LINE_RATE, true);

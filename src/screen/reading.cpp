@@ -72,6 +72,13 @@ void read_word() {
     review_show(SHOW_SILENT);
 }
 
+void read_word_in_place() {
+    ScreenPos kept = review_pos();
+    read_word();
+    review_pos() = kept;
+    review_show(SHOW_COLUMN_TONE);
+}
+
 void read_cursor_char(bool spell) {
     uint8_t ch = video_cell_char();
     const char* word = spell ? phonetic_word(ch) : nullptr;

@@ -2,6 +2,8 @@
 #pragma once
 
 void read_word();
+// Alt+O: the word, the review position staying where it was, with the column tone.
+void read_word_in_place();
 // Alt+I: the character under the screen cursor; with `spell`, a letter's phonetic word.
 void read_cursor_char(bool spell);
 // The review row from its first column up to, not including, the review column, cell
