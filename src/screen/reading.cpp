@@ -189,7 +189,7 @@ static int highlighted(int8_t type, uint8_t a) {
 void read_highlighted() {
     FarPtr screen;
     if (!video_cell_address(0, 0, &screen)) return;
-    const ReaderSettings& rs = vr().settings.rs;
+    const ReaderSettings& rs = reader_settings();
     ScreenWindow h = review_window(rs.highlight_window);
     ScreenState& s = vr().screen;
     bool previous = false;

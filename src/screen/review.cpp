@@ -27,7 +27,7 @@ void review_sync() {
     s.geometry.mode = mode;
     s.geometry.last_col = int16_t(cols - 1);
     s.geometry.last_row = int16_t(screen_rows() - 1);
-    vr().settings.rs.current_window = 0;
+    reader_settings().current_window = 0;
     ScreenWindow& w0 = vr().settings.windows[0];
     w0.right = int8_t(s.geometry.last_col);
     w0.bottom = int8_t(s.geometry.last_row);

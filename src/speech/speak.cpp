@@ -143,7 +143,7 @@ void say_number(int n) {
 // One character under the capital, punctuation and compression settings. The count of
 // spaces in a row stops short of wrapping, so an endless run stays one run.
 void speak_char(uint16_t c, bool flush) {
-    const ReaderSettings& rs = vr().settings.rs;
+    const ReaderSettings& rs = reader_settings();
     int16_t& count = vr().speech.space_count;
     if (!cc_print(c)) c = SPACE;
     if (rs.capitals && upper(c)) say(" cap ");
