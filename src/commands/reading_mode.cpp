@@ -1,6 +1,8 @@
 // The review command loop: every key is a command until Enter leaves.
 #include "commands/reading_mode.h"
 
+#include "commands/key_names.h"
+
 #include "platform/bios.h"
 #include "platform/keys.h"
 #include "platform/resident.h"
@@ -18,6 +20,8 @@ namespace {
 struct ReadingRun {
     uint16_t prev_code; // the previous command code, folded
     bool leave;         // a command asked to leave after it
+    bool help;          // keys say what they do instead of doing it
+    bool say_all;       // reading on, line by line, until a key or the window's end
 };
 
 using Action = void (*)(ReadingRun* run);
@@ -235,6 +239,79 @@ void cmd_next_word_read(ReadingRun*) {
     review_show(SHOW_COLUMN_TONE);
 }
 
+// Help mode; Alt+H again, read by the loop, leaves it.
+void cmd_help(ReadingRun* run) {
+    phrase_end();
+    say("help on");
+    run->help = true;
+}
+
+// Say-all paces itself by line: the next line waits until the last has left the
+// transmit buffer, so a key can stop it with little queued. False when a key came.
+[[gnu::noinline]] bool say_all_wait() {
+    for (;;) {
+        uint8_t ascii, scan;
+        if (kbd_peek_key(&ascii, &scan)) return false;
+        if (synth_queued() == 0) return true;
+        int was = interrupts_on(); // the transmit interrupt empties the buffer
+        interrupts_restore(was);
+    }
+}
+
+// One line of say-all; false when it has ended (the window's last line read, or a key
+// pressed, which cuts the speech off and is the next command). Out of line, so the
+// loop's own frame stays small under the deepest reads.
+[[gnu::noinline]] bool say_all_line() {
+    int16_t row = vr().screen.review.row;
+    read_line_advance(); // stays on the window's bottom row
+    if (vr().screen.review.row == row) {
+        say("end");
+        return false;
+    }
+    if (say_all_wait()) return true;
+    synth_reset();
+    return false;
+}
+
+// Say-all runs in the loop itself, a line between keys, to keep its stack shallow.
+void cmd_say_all(ReadingRun* run) {
+    run->say_all = true;
+}
+
+// The letter after Alt+B or Alt+F as a marker number; any other key beeps (-1).
+int read_marker_letter() {
+    uint16_t code = 0;
+    bool ascii = kbd_read_key(&code) != 0;
+    if (ascii) code = key_upper(code);
+    if (ascii && code >= 'A' && code < 'A' + MARKER_COUNT) return code - 'A';
+    beep_error();
+    return -1;
+}
+void cmd_mark_set(ReadingRun*) {
+    int m = read_marker_letter();
+    if (m < 0) return;
+    const ScreenPos& p = vr().screen.review;
+    vr().settings.markers[m] = {uint8_t(p.row), uint8_t(p.column)};
+    phrase_end();
+    say("mark");
+    const char letter[2] = {char('A' + m), 0};
+    say(letter);
+}
+// A marker beyond the screen (set on a larger one) goes to the nearest cell on it.
+void cmd_mark_go(ReadingRun*) {
+    int m = read_marker_letter();
+    if (m < 0) return;
+    const Marker& k = vr().settings.markers[m];
+    const ScreenGeometry& g = vr().screen.geometry;
+    ScreenPos& p = vr().screen.review;
+    p.row = k.row < g.last_row ? k.row : g.last_row;
+    p.column = k.column < g.last_col ? k.column : g.last_col;
+    review_show(SHOW_ROW_TONE);
+    phrase_end();
+    read_line();
+    review_show(SHOW_SILENT);
+}
+
 // Keys with an ASCII code, after folding a..z to A..Z; in ascending code order.
 constexpr KeyCommand ASCII_COMMANDS[] = {
     {KEY_CTRL_C, cmd_capitals},
@@ -269,13 +346,17 @@ constexpr KeyCommand ASCII_COMMANDS[] = {
 
 // Keys without an ASCII code, by BIOS scan code; in ascending code order.
 constexpr KeyCommand EXTENDED_COMMANDS[] = {
+    {SCAN_ALT_R, cmd_say_all},
     {SCAN_ALT_I, cmd_read_char},
     {SCAN_ALT_O, cmd_read_word},
     {SCAN_ALT_S, cmd_rate_cycle},
+    {SCAN_ALT_F, cmd_mark_go},
     {SCAN_ALT_G, cmd_row_column},
+    {SCAN_ALT_H, cmd_help},
     {SCAN_ALT_J, cmd_nothing},
     {SCAN_ALT_K, cmd_line_to_here},
     {SCAN_ALT_L, cmd_screen_line},
+    {SCAN_ALT_B, cmd_mark_set},
     {SCAN_ALT_M, cmd_cut_off},
     {SCAN_F1, cmd_slower},
     {SCAN_F2, cmd_faster},
@@ -308,6 +389,91 @@ template <size_t N> constexpr bool strictly_ascending(const KeyCommand (&t)[N]) 
 static_assert(strictly_ascending(ASCII_COMMANDS), "ASCII commands sorted, no duplicates");
 static_assert(strictly_ascending(EXTENDED_COMMANDS), "extended commands sorted, no duplicates");
 
+// What each command does, in the key help's words; kept short, they are heard often.
+struct KeyHelp {
+    uint8_t code;
+    const char* words;
+};
+
+constexpr KeyHelp ASCII_HELP[] = {
+    {KEY_CTRL_C, "capitals marker, on or off"},
+    {KEY_CTRL_D, "delay, on or off"},
+    {KEY_CTRL_F, "load or save settings"},
+    {KEY_CTRL_K, "typing echo"},
+    {KEY_ENTER, "leave reading mode"},
+    {KEY_CTRL_N, "version"},
+    {KEY_CTRL_O, "screen echo"},
+    {KEY_CTRL_P, "punctuation, on or off"},
+    {KEY_CTRL_S, "space compression, on or off"},
+    {KEY_CTRL_T, "sounds"},
+    {KEY_CTRL_U, "what up and down read"},
+    {',', "left one character"},
+    {'.', "right one character"},
+    {'@', "lock keys that are on"},
+    {'A', "describe the character"},
+    {'B', "bottom row"},
+    {'C', "say the character, move right"},
+    {'D', "down one row"},
+    {'E', "end of the line"},
+    {'H', "back to the cursor"},
+    {'L', "read the rest of the line, then the next row"},
+    {'Q', "previous word"},
+    {'R', "rest of the word, then the next"},
+    {'S', "start of the line"},
+    {'T', "top row"},
+    {'U', "up one row"},
+    {'X', "say the column"},
+    {'Y', "say the row"},
+};
+
+constexpr KeyHelp EXTENDED_HELP[] = {
+    {SCAN_ALT_R, "read to the end of the window"},
+    {SCAN_ALT_I, "say the character, twice a letter's word"},
+    {SCAN_ALT_O, "say the word"},
+    {SCAN_ALT_S, "next speech rate"},
+    {SCAN_ALT_F, "go to a marker, then its letter"},
+    {SCAN_ALT_G, "say the position"},
+    {SCAN_ALT_H, "help, on or off"},
+    {SCAN_ALT_J, "nothing"},
+    {SCAN_ALT_K, "read the line up to here"},
+    {SCAN_ALT_L, "read the whole row"},
+    {SCAN_ALT_B, "set a marker, then its letter"},
+    {SCAN_ALT_M, "stop speech"},
+    {SCAN_F1, "slower"},
+    {SCAN_F2, "faster"},
+    {SCAN_F3, "first voice list back"},
+    {SCAN_F4, "first voice list on"},
+    {SCAN_F5, "second voice list back"},
+    {SCAN_F6, "second voice list on"},
+    {SCAN_F7, "third voice list back"},
+    {SCAN_F8, "third voice list on"},
+    {SCAN_F9, "fourth voice list back"},
+    {SCAN_F10, "fourth voice list on"},
+    {SCAN_HOME, "start of the line"},
+    {SCAN_UP, "up one row, and read it"},
+    {SCAN_PGUP, "top row"},
+    {SCAN_LEFT, "left one character, and say it"},
+    {SCAN_RIGHT, "right one character, and say it"},
+    {SCAN_END, "end of the line"},
+    {SCAN_DOWN, "down one row, and read it"},
+    {SCAN_PGDN, "bottom row"},
+    {SCAN_DEL, "what the delete key reads"},
+    {SCAN_CTRL_LEFT, "previous word, and read it"},
+    {SCAN_CTRL_RIGHT, "next word, and read it"},
+};
+
+// Entry i of the help is the words of command i, for every command and no other key.
+template <size_t N, size_t M>
+constexpr bool help_matches(const KeyCommand (&t)[N], const KeyHelp (&h)[M]) {
+    if (N != M) return false;
+    for (size_t i = 0; i < N; ++i)
+        if (t[i].code != h[i].code || !h[i].words || !h[i].words[0]) return false;
+    return true;
+}
+static_assert(help_matches(ASCII_COMMANDS, ASCII_HELP), "a help entry for every ASCII command");
+static_assert(help_matches(EXTENDED_COMMANDS, EXTENDED_HELP),
+              "a help entry for every extended command");
+
 // Binary search in a sorted table; the invalid-key action when the code has none.
 template <size_t N> Action find_action(const KeyCommand (&t)[N], uint16_t code) {
     size_t lo_i = 0, hi_i = N;
@@ -322,6 +488,34 @@ template <size_t N> Action find_action(const KeyCommand (&t)[N], uint16_t code) 
     return invalid_key;
 }
 
+// The same search for the key help: the command's index, or -1.
+template <size_t N> int find_command(const KeyCommand (&t)[N], uint16_t code) {
+    size_t lo_i = 0, hi_i = N;
+    while (lo_i < hi_i) {
+        size_t mid = (lo_i + hi_i) / 2;
+        if (t[mid].code == code) return int(mid);
+        if (t[mid].code < code)
+            lo_i = mid + 1;
+        else
+            hi_i = mid;
+    }
+    return -1;
+}
+
+// In help mode a key says its name and what it would do, and does nothing.
+// Alt+H leaves help mode (false).
+[[gnu::noinline]] bool key_help(bool ascii, uint16_t code) {
+    phrase_end();
+    if (!ascii && code == SCAN_ALT_H) {
+        say("help off");
+        return false;
+    }
+    int i = ascii ? find_command(ASCII_COMMANDS, code) : find_command(EXTENDED_COMMANDS, code);
+    say_key_name(ascii, code);
+    say(i < 0 ? "no command" : ascii ? ASCII_HELP[i].words : EXTENDED_HELP[i].words);
+    return true;
+}
+
 } // namespace
 
 // Runs until Enter (or Ctrl+F, which asks for the settings dialogue); the keyboard hook
@@ -334,12 +528,20 @@ void reading_mode() {
     row_tone();
     say("reeding");
 
-    ReadingRun run{0, false};
+    ReadingRun run{0, false, false, false};
     for (;;) {
+        if (run.say_all) {
+            run.say_all = say_all_line();
+            continue;
+        }
         uint16_t code = 0;
         bool ascii = kbd_read_key(&code) != 0;
         if (reader_settings().cut_off_mode == CUT_OFF_ALL_KEYS) synth_reset();
         if (ascii) code = key_upper(code);
+        if (run.help) {
+            run.help = key_help(ascii, code);
+            continue;
+        }
         Action act =
             ascii ? find_action(ASCII_COMMANDS, code) : find_action(EXTENDED_COMMANDS, code);
         act(&run);

@@ -202,7 +202,8 @@ TEST_F(ReadingModeTest, LettersFoldAndEveryOtherKeyIsInvalid) {
     std::vector<sim::Key> keys;
     for (int code = 1; code < 256; ++code) {
         if (code == 13 || code == 6) continue;
-        keys.push_back(sim::Key{uint8_t(code), 0x30, 0, false});
+        keys.push_back(
+            sim::Key{uint8_t(code), 0x39, 0, false}); // E0h: the space bar's scan code, no command
     }
     run_keys(keys);
     int ascii_commands = 0;
@@ -355,6 +356,110 @@ TEST_F(ReadingModeTest, SettingsOutliveTheRunAndThePreviousCodeDoesNot) {
 } // namespace
 
 namespace {
+
+// In help mode each key says its name and its words and does nothing else; Enter stays,
+// Alt+H leaves help mode and the keys act again.
+TEST_F(ReadingModeTest, KeyHelpSaysWhatEachKeyDoesWithoutDoingIt) {
+    struct HelpCase {
+        const char* key;
+        const char* said;
+    };
+    const HelpCase cases[] = {
+        {"L", "||L||read the rest of the line, then the next row|"},
+        {"l", "||L||read the rest of the line, then the next row|"},
+        {"ctrl+c", "||control||C||capitals marker, on or off|"},
+        {",", "||commar||left one character|"},
+        {"enter", "||enter||leave reading mode|"},
+        {"alt+r", "||alt||R||read to the end of the window|"},
+        {"alt+b", "||alt||B||set a marker, then its letter|"},
+        {"f3", "||F||3||first voice list back|"},
+        {"pgdn", "||page down||bottom row|"},
+        {"ctrl+right", "||control right||next word, and read it|"},
+        {"G", "||G||no command|"},
+        {"alt+x", "||alt||X||no command|"},
+        {"alt+1", "||alt||1||no command|"},
+        {"ctrl+a", "||control||A||no command|"},
+        {"ins", "||insert||no command|"},
+    };
+    for (const HelpCase& c : cases) {
+        SCOPED_TRACE(c.key);
+        SetUp();
+        EXPECT_FALSE(run({"alt+h", c.key}));
+        EXPECT_EQ(after_entry(), std::string("||help on|") + c.said);
+        EXPECT_EQ(review_row(), 5);
+        EXPECT_EQ(review_col(), 7);
+        int r = -1, col = -1;
+        sim::video_cursor(&r, &col);
+        EXPECT_EQ(r, 5);
+        EXPECT_EQ(col, 7);
+    }
+    SetUp();
+    EXPECT_TRUE(run({"alt+h", "X", "alt+h", "X", "enter"}));
+    EXPECT_EQ(after_entry(), "||help on|||X||say the column|||help off|||7|||Exit|");
+}
+
+// Say-all reads from the review position to the window's bottom row, a row tone at each
+// line, and says "end"; a key stops it, cuts the speech off and is the next command.
+TEST_F(ReadingModeTest, SayAllReadsToTheEndOfTheWindowUntilAKey) {
+    boot(22, 2);
+    EXPECT_FALSE(run({"alt+r"}));
+    EXPECT_EQ(after_entry(22),
+              "|\r||<320 2><280 2>||<320 2><240 2>|Bottom\rline\r||<320 2><240 2>|end|");
+    EXPECT_EQ(review_row(), 24);
+    EXPECT_EQ(review_col(), 0);
+
+    // X is typed while the second line is read (the entry's own copy is the first).
+    SetUp();
+    int copies = 0;
+    sim::watch_far_copies([&copies](FarPtr, FarPtr, uint16_t) {
+        if (++copies == 3) sim::press_key(named("X"));
+    });
+    EXPECT_FALSE(run({"alt+r"}));
+    sim::watch_far_copies(nullptr);
+    std::string t = after_entry();
+    EXPECT_EQ(t, "|eta||commar|gamma\rdelta\r||<1000 2><960 2>|Line\rsix\r||<1000 2><920 2>"
+                 "#R1||0|");
+    EXPECT_EQ(review_row(), 7);
+}
+
+// Alt+B and a letter mark the review position; Alt+F and the letter come back to it and
+// read from there; the markers are the settings file's; another key beeps.
+TEST_F(ReadingModeTest, MarkersSetFollowAndTravelInTheSettingsFile) {
+    EXPECT_FALSE(run({"alt+b", "c", "T", "alt+f", "C"}));
+    EXPECT_EQ(vr().settings.markers[2].row, 5);
+    EXPECT_EQ(vr().settings.markers[2].column, 7);
+    EXPECT_EQ(after_entry(),
+              "||mark||C|<1000 2><1200 2><1000 2><1000 2>|eta||commar|gamma\rdelta\r||");
+    EXPECT_EQ(review_row(), 5);
+    EXPECT_EQ(review_col(), 7);
+
+    SetUp();
+    vr().settings.markers[3] = {40, 100}; // set on a larger screen
+    EXPECT_FALSE(run({"alt+f", "d"}));
+    EXPECT_EQ(review_row(), 24);
+    EXPECT_EQ(review_col(), 79);
+
+    for (const char* other : {"1", "alt+x", "enter"}) {
+        SCOPED_TRACE(other);
+        SetUp();
+        EXPECT_FALSE(run({"alt+b", other}));
+        EXPECT_NE(after_entry().find("<"), std::string::npos) << "the error beep";
+        for (const Marker& m : vr().settings.markers) EXPECT_EQ(m.row + m.column, 0);
+        SetUp();
+        EXPECT_FALSE(run({"alt+f", other}));
+        EXPECT_EQ(review_row(), 5);
+    }
+
+    TempDir d;
+    SetUp();
+    sim::config().dir = d.path;
+    EXPECT_FALSE(run({"D", "alt+b", "z"}));
+    settings_file_save("M.SET");
+    vr().settings.markers[25] = {0, 0};
+    settings_file_load("M.SET");
+    EXPECT_EQ(vr().settings.markers[25].row, 6);
+    EXPECT_EQ(vr().settings.markers[25].column, 7);
+}
 
 // Any 0..200-byte settings file, then every command of both tables on a random screen:
 // nothing reads or writes outside its tables (the sanitizer build checks the indexes;
