@@ -6,42 +6,32 @@
 
 namespace {
 
-// The letters of the three Alt+letter rows, in scan-code order from the first of each.
-struct LetterRow {
-    uint8_t first_scan;
-    const char* letters;
-};
-constexpr LetterRow ALT_ROWS[] = {
-    {.first_scan = SCAN_ALT_Q, .letters = "QWERTYUIOP"},
-    {.first_scan = SCAN_ALT_A, .letters = "ASDFGHJKL"},
-    {.first_scan = SCAN_ALT_Z, .letters = "ZXCVBNM"},
-};
-static_assert(SCAN_ALT_P - SCAN_ALT_Q == 9 && SCAN_ALT_L - SCAN_ALT_A == 8 &&
-                  SCAN_ALT_M - SCAN_ALT_Z == 6,
-              "the rows' lengths");
+// The letters of the Alt+letter scan codes from Alt+Q on; a space where no letter is.
+constexpr char ALT_LETTERS[] = "QWERTYUIOP    ASDFGHJKL     ZXCVBNM";
+static_assert(ALT_LETTERS[SCAN_ALT_A - SCAN_ALT_Q] == 'A' &&
+                  ALT_LETTERS[SCAN_ALT_Z - SCAN_ALT_Q] == 'Z' &&
+                  ALT_LETTERS[SCAN_ALT_M - SCAN_ALT_Q] == 'M' &&
+                  sizeof ALT_LETTERS == SCAN_ALT_M - SCAN_ALT_Q + 2,
+              "the Alt+letter rows");
 
-struct NamedScan {
-    uint8_t scan;
-    const char* name;
-};
-constexpr NamedScan NAMED_SCANS[] = {
-    {SCAN_HOME, "home"},
-    {SCAN_UP, "up"},
-    {SCAN_PGUP, "page up"},
-    {SCAN_LEFT, "left"},
-    {SCAN_RIGHT, "right"},
-    {SCAN_END, "end"},
-    {SCAN_DOWN, "down"},
-    {SCAN_PGDN, "page down"},
-    {SCAN_INS, "insert"},
-    {SCAN_DEL, "delete"},
-    {SCAN_CTRL_LEFT, "control left"},
-    {SCAN_CTRL_RIGHT, "control right"},
-};
+// The keys of the cursor block, by scan code from Home on.
+constexpr const char* CURSOR_NAMES[] = {"home",      "up",     "page up", nullptr, "left",
+                                        nullptr,     "right",  nullptr,   "end",   "down",
+                                        "page down", "insert", "delete"};
+static_assert(sizeof CURSOR_NAMES / sizeof *CURSOR_NAMES == SCAN_DEL - SCAN_HOME + 1 &&
+                  SCAN_UP - SCAN_HOME == 1 && SCAN_LEFT - SCAN_HOME == 4 &&
+                  SCAN_RIGHT - SCAN_HOME == 6 && SCAN_END - SCAN_HOME == 8,
+              "the cursor block");
 
 void say_letter(char c) {
     const char text[2] = {c, 0};
     say(text);
+}
+
+// A prefix word, then a number (F 3, alt 1, key 200).
+void say_numbered(const char* word, int n) {
+    say(word);
+    say_number(n);
 }
 
 } // namespace
@@ -58,33 +48,22 @@ void say_key_name(bool ascii, uint16_t code) {
         } else if (cc_print(code)) {
             say_letter(char(code));
         } else {
-            say("key");
-            say_number(code);
+            say_numbered("key", code);
         }
         return;
     }
-    for (const LetterRow& r : ALT_ROWS)
-        for (int i = 0; r.letters[i]; ++i)
-            if (code == r.first_scan + i) {
-                say("alt");
-                say_letter(r.letters[i]);
-                return;
-            }
-    if (code >= SCAN_F1 && code <= SCAN_F10) {
-        say("F");
-        say_number(code - SCAN_F1 + 1);
-        return;
-    }
-    if (code >= SCAN_ALT_1 && code <= SCAN_ALT_0) {
+    if (code >= SCAN_ALT_Q && code <= SCAN_ALT_M && ALT_LETTERS[code - SCAN_ALT_Q] != ' ') {
         say("alt");
-        say_number((code - SCAN_ALT_1 + 1) % 10);
-        return;
+        say_letter(ALT_LETTERS[code - SCAN_ALT_Q]);
+    } else if (code >= SCAN_F1 && code <= SCAN_F10) {
+        say_numbered("F", code - SCAN_F1 + 1);
+    } else if (code >= SCAN_ALT_1 && code <= SCAN_ALT_0) {
+        say_numbered("alt", (code - SCAN_ALT_1 + 1) % 10);
+    } else if (code >= SCAN_HOME && code <= SCAN_DEL && CURSOR_NAMES[code - SCAN_HOME]) {
+        say(CURSOR_NAMES[code - SCAN_HOME]);
+    } else if (code == SCAN_CTRL_LEFT || code == SCAN_CTRL_RIGHT) {
+        say(code == SCAN_CTRL_LEFT ? "control left" : "control right");
+    } else {
+        say_numbered("key", code);
     }
-    for (const NamedScan& n : NAMED_SCANS)
-        if (n.scan == code) {
-            say(n.name);
-            return;
-        }
-    say("key");
-    say_number(code);
 }

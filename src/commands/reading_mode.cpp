@@ -474,21 +474,17 @@ static_assert(help_matches(ASCII_COMMANDS, ASCII_HELP), "a help entry for every 
 static_assert(help_matches(EXTENDED_COMMANDS, EXTENDED_HELP),
               "a help entry for every extended command");
 
-// Binary search in a sorted table; the invalid-key action when the code has none.
-template <size_t N> Action find_action(const KeyCommand (&t)[N], uint16_t code) {
-    size_t lo_i = 0, hi_i = N;
-    while (lo_i < hi_i) {
-        size_t mid = (lo_i + hi_i) / 2;
-        if (t[mid].code == code) return t[mid].action;
-        if (t[mid].code < code)
-            lo_i = mid + 1;
-        else
-            hi_i = mid;
-    }
-    return invalid_key;
+// The words alone, in command order, for the program: the codes above only check it.
+template <size_t N> struct HelpWords { const char* words[N]; };
+template <size_t N> constexpr HelpWords<N> help_words(const KeyHelp (&h)[N]) {
+    HelpWords<N> w{};
+    for (size_t i = 0; i < N; ++i) w.words[i] = h[i].words;
+    return w;
 }
+constexpr auto ASCII_HELP_WORDS = help_words(ASCII_HELP);
+constexpr auto EXTENDED_HELP_WORDS = help_words(EXTENDED_HELP);
 
-// The same search for the key help: the command's index, or -1.
+// Binary search in a sorted table: the command's index, or -1 when the code has none.
 template <size_t N> int find_command(const KeyCommand (&t)[N], uint16_t code) {
     size_t lo_i = 0, hi_i = N;
     while (lo_i < hi_i) {
@@ -502,6 +498,11 @@ template <size_t N> int find_command(const KeyCommand (&t)[N], uint16_t code) {
     return -1;
 }
 
+template <size_t N> Action find_action(const KeyCommand (&t)[N], uint16_t code) {
+    int i = find_command(t, code);
+    return i < 0 ? invalid_key : t[i].action;
+}
+
 // In help mode a key says its name and what it would do, and does nothing.
 // Alt+H leaves help mode (false).
 [[gnu::noinline]] bool key_help(bool ascii, uint16_t code) {
@@ -512,7 +513,7 @@ template <size_t N> int find_command(const KeyCommand (&t)[N], uint16_t code) {
     }
     int i = ascii ? find_command(ASCII_COMMANDS, code) : find_command(EXTENDED_COMMANDS, code);
     say_key_name(ascii, code);
-    say(i < 0 ? "no command" : ascii ? ASCII_HELP[i].words : EXTENDED_HELP[i].words);
+    say(i < 0 ? "no command" : ascii ? ASCII_HELP_WORDS.words[i] : EXTENDED_HELP_WORDS.words[i]);
     return true;
 }
 
