@@ -169,6 +169,19 @@ def case_settings(build, c):
         c.equal(name + " screen echo byte", data[8] if len(data) > 8 else None, echo)
 
 
+def case_reading_extras(build, c):
+    """Key help, markers and say-all at the DOS prompt with real keys: Alt+H makes L say
+    what it does; Alt+B A marks the prompt row's start, T goes to the top, Alt+F A comes
+    back and reads the prompt; Alt+R reads from there to the bottom and says "end"."""
+    keys = ("alt+2 {reeding} alt+h {help on} l {next row} alt+h {help off} "
+            "s alt+b a {A\\r} t alt+f a {greater than} alt+r {end} enter {Exit} "
+            "e x i t enter")
+    _, synth = run(build, ["VESTREL", "COMMAND"], "--screen", "--keys", "2:" + keys)
+    in_order(c, "phrases", phrases(synth),
+             ["reeding", "help on", "L", "read the rest of the line, then the next row",
+              "help off", "mark", "A"] + PROMPT_LINE + PROMPT_LINE + ["end", "Exit"])
+
+
 def settings_tool_file(build, tmp, name, *assignments):
     """A settings file made by vestrel-settings, for drive C:."""
     import subprocess
