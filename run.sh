@@ -50,7 +50,7 @@ done
 
 if [ $do_build = 1 ]; then
   packages=(cmake ninja-build g++ binutils python3 libgtest-dev googletest dosbox xvfb xdotool
-    espeak-ng libespeak-ng-dev espeak-ng-data libpcaudio-dev)
+    espeak-ng libespeak-ng-dev espeak-ng-data libpcaudio-dev pulseaudio pulseaudio-utils)
   missing=()
   for p in "${packages[@]}"; do dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p"); done
   if [ ${#missing[@]} -gt 0 ]; then
