@@ -1,6 +1,7 @@
-// Responsiveness of vestrel-synth: from the carriage return to the first synthesized sample, and
-// from the stop byte (18h) to silence. It drives the same parser, session and espeak-ng engine as
-// the program and prints its figures; it is not a test and asserts nothing.
+// Responsiveness of vestrel-synth: from the carriage return to the first synthesized sample and
+// to the first audible one, and from the stop byte (18h) to silence, in the middle of a phrase
+// and when only the device still plays its end. It drives the same parser, session and espeak-ng
+// engine as the program and prints its figures; it is not a test and asserts nothing.
 #include "espeak_backend.h"
 #include "protocol.h"
 #include "session.h"
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 using namespace vsynth;
@@ -22,6 +24,7 @@ struct Probe {
     std::atomic<bool> got_first{false}, got_audible{false};
     std::atomic<long> samples{0};
     Clock::time_point first, audible;
+    long audible_at = 0; // samples before the first audible one: espeak-ng's leading silence
 
     void arm() {
         got_first = got_audible = false;
@@ -33,33 +36,57 @@ struct Probe {
             first = now;
             got_first = true;
         }
-        if (!got_audible &&
-            std::any_of(s, s + n, [](std::int16_t x) { return std::abs(x) > 300; })) {
-            audible = now;
-            got_audible = true;
+        if (!got_audible) {
+            const std::int16_t* loud =
+                std::find_if(s, s + n, [](std::int16_t x) { return std::abs(x) > 300; });
+            if (loud != s + n) {
+                audible = now;
+                audible_at = samples + (loud - s);
+                got_audible = true;
+            }
         }
         samples += static_cast<long>(n);
     }
 };
 
-// Stands in for a sound device whose buffer is full: each write returns only once its samples
-// have had time to play. The device falls silent when it is flushed.
+// Stands in for a sound device with a buffer of its own, as pcaudiolib's PulseAudio stream has
+// (60 ms): a write returns at once while the buffer has room and otherwise waits until enough has
+// played. The device falls silent when it is flushed, or else when it has played all it holds.
 class PacedSink : public AudioSink {
   public:
-    explicit PacedSink(int rate) : rate_(rate) {}
+    PacedSink(int rate, std::chrono::milliseconds buffer) : rate_(rate), buffer_(buffer) {}
     void write(const std::int16_t*, std::size_t n) override {
-        std::this_thread::sleep_for(
-            std::chrono::microseconds(1000000L * static_cast<long>(n) / rate_));
+        Clock::time_point wake;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            Clock::time_point now = Clock::now();
+            if (end_ < now) end_ = now;
+            end_ += std::chrono::microseconds(1000000L * static_cast<long>(n) / rate_);
+            wake = end_ - buffer_;
+        }
+        std::this_thread::sleep_until(wake);
     }
     void flush() override {
-        flushed_at = Clock::now();
-        flushed = true;
+        std::lock_guard<std::mutex> lock(mutex_);
+        flushed_ = Clock::now();
+        end_ = flushed_;
     }
-    std::atomic<bool> flushed{false};
-    Clock::time_point flushed_at;
+    // When the device holds nothing more to play.
+    Clock::time_point drained_at() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return end_;
+    }
+    // When a stop sent at t0 silenced the device: its flush, or the end of what it held.
+    Clock::time_point silent_at(Clock::time_point t0, Clock::time_point held_until) const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return flushed_ >= t0 ? flushed_ : held_until;
+    }
 
   private:
     int rate_;
+    std::chrono::milliseconds buffer_;
+    mutable std::mutex mutex_;
+    Clock::time_point end_, flushed_;
 };
 
 double ms(Clock::duration d) {
@@ -78,6 +105,9 @@ struct Stats {
 };
 
 const char* PHRASE = "Reading mode. The quick brown fox jumps over the lazy dog.";
+// Phrases of every kind: a sentence, single letters as typed, punctuation names, a number.
+const char* const SAYINGS[] = {PHRASE, "k",    "s", "period", "C",           "back slash",
+                               "262",  "Exit", "t", "p",      "greater than"};
 
 // One engine with its parser, as the program wires them.
 struct Rig {
@@ -120,7 +150,7 @@ int main(int argc, char** argv) {
     Probe probe;
     std::string long_text;
     for (int i = 0; i < 40; ++i) long_text += std::string(PHRASE) + " ";
-    Stats first, audible, stop_free, stop_paced;
+    Stats first, audible, lead, heard, stop_free, stop_mid, stop_tail;
     int rate = 0;
 
     {
@@ -132,13 +162,20 @@ int main(int argc, char** argv) {
         if (!rig.start(config)) return 2;
         rate = rig.engine->sample_rate();
         for (int r = 0; r < runs; ++r) {
-            rig.feed("\x01" + std::to_string(r % 10) + "s" + PHRASE); // every rate in turn
+            // Every rate in turn, and the kinds of phrase a screen reader says.
+            rig.feed("\x01" + std::to_string(r % 10) + "s" + SAYINGS[r % std::size(SAYINGS)]);
             probe.arm();
             Clock::time_point t0 = Clock::now();
             rig.feed("\r");
             rig.engine->wait_idle();
             if (probe.got_first) first.add(ms(probe.first - t0));
-            if (probe.got_audible) audible.add(ms(probe.audible - t0));
+            if (probe.got_audible) {
+                audible.add(ms(probe.audible - t0));
+                const double into = 1000.0 * static_cast<double>(probe.audible_at) / rate;
+                lead.add(into);
+                // A device that starts playing with the first sample plays it this late.
+                heard.add(ms(probe.first - t0) + into);
+            }
         }
         // Without a device, silence is the synthesis call giving up.
         for (int r = 0; r < runs; ++r) {
@@ -152,25 +189,35 @@ int main(int argc, char** argv) {
         }
     }
     {
-        auto sink = std::make_shared<PacedSink>(rate);
+        auto sink = std::make_shared<PacedSink>(rate, std::chrono::milliseconds(60));
         EspeakConfig config;
         config.sink = sink;
-        config.on_samples = [&probe](const std::int16_t* s, std::size_t n) {
-            probe.on_samples(s, n);
-        };
         Rig rig;
         if (!rig.start(config)) return 2;
         for (int r = 0; r < runs; ++r) {
-            probe.arm();
-            sink->flushed = false;
             rig.feed(long_text + "\r");
             // Well into the phrase, at a random point within a block.
-            auto wait = std::chrono::milliseconds(150 + (r * 7) % 50);
-            std::this_thread::sleep_for(wait);
+            std::this_thread::sleep_for(std::chrono::milliseconds(150 + (r * 7) % 50));
             Clock::time_point t0 = Clock::now();
+            Clock::time_point held = sink->drained_at();
             rig.feed("\x18");
             rig.engine->wait_idle();
-            if (sink->flushed) stop_paced.add(ms(sink->flushed_at - t0));
+            stop_mid.add(ms(sink->silent_at(t0, held) - t0));
+        }
+        // The common case for a screen reader: a short phrase (a letter typed) is synthesized
+        // long before the device has played it, and the stop finds no synthesis running.
+        for (int r = 0; r < runs; ++r) {
+            rig.feed("k\r");
+            rig.engine->wait_idle();
+            Clock::time_point held = sink->drained_at();
+            Clock::duration left = held - Clock::now();
+            std::this_thread::sleep_for(left * (r % 10) / 20); // somewhere in its first half
+            Clock::time_point t0 = Clock::now();
+            held = sink->drained_at();
+            if (held <= t0) continue; // already played out: nothing to measure
+            rig.feed("\x18");
+            rig.engine->wait_idle();
+            stop_tail.add(ms(sink->silent_at(t0, held) - t0));
         }
     }
 
@@ -178,8 +225,11 @@ int main(int argc, char** argv) {
     std::printf("vestrel-synth benchmark: espeak-ng %s, %d Hz, %d runs each\n",
                 version != nullptr ? version : "?", rate, runs);
     first.print("carriage return -> first sample");
-    audible.print("carriage return -> first audible sample");
+    audible.print("carriage return -> first audible sample made");
+    lead.print("first audible sample, its place in the audio");
+    heard.print("carriage return -> first audible sample played");
     stop_free.print("18h -> synthesis stopped (no device)");
-    stop_paced.print("18h -> device flushed (device-paced output)");
+    stop_mid.print("18h -> silence, device, mid-phrase");
+    stop_tail.print("18h -> silence, device, after the synthesis");
     return 0;
 }
