@@ -68,6 +68,9 @@ TEST(Options, AcceptedCommandLines) {
             << error;
         EXPECT_TRUE(o.once) << input;
     }
+    EXPECT_EQ(o.wav_limit_mb, DEFAULT_WAV_LIMIT_MB);
+    ASSERT_TRUE(parse_options({"--wav", "out", "--wav-limit", "3"}, o, error)) << error;
+    EXPECT_EQ(o.wav_limit_mb, 3u);
 }
 
 TEST(Options, RefusedCommandLinesSayWhy) {
@@ -91,6 +94,9 @@ TEST(Options, RefusedCommandLinesSayWhy) {
         {{"--wav"}, "needs a value"},
         {{"--text=yes"}, "takes no value"},
         {{"--once"}, "--once needs --listen or --connect"},
+        {{"--wav-limit", "5", "--text"}, "--wav-limit needs --wav"},
+        {{"--wav", "out", "--wav-limit", "0"}, "bad --wav-limit"},
+        {{"--wav", "out", "--wav-limit", "12x"}, "bad --wav-limit"},
         {{"--serial", "/dev/ttyS0", "--once"}, "--once needs --listen or --connect"},
         {{"--listen", "127.0.0.1:5555", "--once=1"}, "takes no value"},
     };
