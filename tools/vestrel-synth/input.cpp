@@ -76,11 +76,10 @@ class Listener : public ByteSource {
         for (;;) {
             if (ended_) return 0;
             if (client_ < 0) {
-                client_ = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
-                if (client_ < 0) {
-                    if (errno != EINTR) std::this_thread::sleep_for(RETRY_PAUSE);
-                    continue;
-                }
+                pollfd listening = {listen_fd_, POLLIN, 0};
+                ::poll(&listening, 1, -1);
+                client_ = take_connection();
+                if (client_ < 0) continue;
                 notify_("connected");
             }
             if (next_ < 0 && !wait_for_bytes()) continue;
@@ -108,13 +107,22 @@ class Listener : public ByteSource {
     }
 
   private:
+    // The listening socket does not block, so a connection that was reset between poll() and
+    // accept() cannot hold up the one being read; -1 when there is none.
+    int take_connection() {
+        int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR &&
+            errno != ECONNABORTED)
+            std::this_thread::sleep_for(RETRY_PAUSE); // out of descriptors, say: do not spin
+        return fd;
+    }
     // Blocks until the connection has bytes (true) or a new one is waiting in next_ (false,
     // with old_bytes_ the count the old connection still holds).
     bool wait_for_bytes() {
         pollfd fds[2] = {{client_, POLLIN, 0}, {listen_fd_, POLLIN, 0}};
         if (::poll(fds, 2, -1) < 0) return false;
         if ((fds[1].revents & POLLIN) != 0) {
-            next_ = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
+            next_ = take_connection();
             if (next_ >= 0) {
                 int queued = 0;
                 if (::ioctl(client_, FIONREAD, &queued) != 0 || queued < 0) queued = 0;
@@ -396,6 +404,7 @@ std::unique_ptr<ByteSource> open_listener(const HostPort& where, Notify notify, 
                           ? ntohs(reinterpret_cast<sockaddr_in6*>(&addr)->sin6_port)
                           : ntohs(reinterpret_cast<sockaddr_in*>(&addr)->sin_port);
     }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
     return std::make_unique<Listener>(fd, std::move(notify), once);
 }
 
