@@ -33,6 +33,23 @@ TEST(Wav, WrittenFileReadsBackWithAValidHeader) {
     EXPECT_EQ(info.samples, samples);
 }
 
+// A program killed in the middle of a phrase never closes its file.
+TEST(Wav, FileIsValidBeforeItIsClosed) {
+    test::TempDir dir;
+    std::string path = dir.path() + "/open.wav";
+    const std::vector<std::int16_t> samples(700, 1234);
+    WavWriter w;
+    ASSERT_TRUE(w.open(path, 22050));
+    w.write(samples.data(), 300);
+    w.write(samples.data() + 300, 400);
+    WavInfo info = read_wav(path);
+    ASSERT_TRUE(info.valid) << info.error;
+    EXPECT_EQ(info.samples, samples);
+    w.write(samples.data(), 10);
+    ASSERT_TRUE(w.close());
+    EXPECT_EQ(read_wav(path).samples.size(), 710u);
+}
+
 TEST(Wav, EmptyPhraseStillMakesAValidFile) {
     test::TempDir dir;
     std::string path = dir.path() + "/e.wav";

@@ -66,6 +66,16 @@ void WavWriter::write(const std::int16_t* samples, std::size_t count) {
         samples += n;
         count -= n;
     }
+    // The header always tells the length so far, so that a file of a program that was killed
+    // mid-phrase still reads back with what it holds.
+    unsigned char size[4];
+    put32(size, 36 + data_bytes_);
+    bool patched = std::fseek(file_, 4, SEEK_SET) == 0 && std::fwrite(size, 1, 4, file_) == 4;
+    put32(size, data_bytes_);
+    patched = patched && std::fseek(file_, 40, SEEK_SET) == 0 &&
+              std::fwrite(size, 1, 4, file_) == 4 && std::fseek(file_, 0, SEEK_END) == 0 &&
+              std::fflush(file_) == 0;
+    if (!patched) ok_ = false;
 }
 
 bool WavWriter::close() {
