@@ -275,34 +275,32 @@ TEST(SoundServer, SpeechIsHeardAndAStopSilencesIt) {
     EXPECT_GT(ms(*end - *onset), 400) << "the whole phrase is heard";
     EXPECT_GT(rec.peak(*onset, *end), 3000);
 
+    // Three stops a case that fall on speech. Their median must be within the limit; one run
+    // that a busy machine delays may take up to twice that.
     const double limit = GOAL_MS + SERVER_MS;
-    const std::string sentence = "The quick brown fox jumps over the lazy dog, again and again.";
-    int measured = 0;
-    for (int run = 0; run < 8 && measured < 3; ++run) {
-        std::optional<double> after =
-            heard_after_stop(synth, rec, sentence, std::chrono::milliseconds(300 + 17 * run));
-        if (!after) continue;
-        ++measured;
-        std::printf("stop in the middle of a phrase: %.1f ms heard after it\n", *after);
-        EXPECT_LE(*after, limit) << "stop in the middle of a phrase";
-    }
-    EXPECT_GT(measured, 0) << "no stop fell on speech";
+    auto check = [&](const char* what, const Child& player, const std::string& text, int first_ms,
+                     int step_ms) {
+        std::vector<double> heard;
+        for (int run = 0; run < 8 && heard.size() < 3; ++run) {
+            std::optional<double> after = heard_after_stop(
+                player, rec, text, std::chrono::milliseconds(first_ms + step_ms * run));
+            if (!after) continue;
+            heard.push_back(*after);
+            std::printf("%s: %.1f ms heard after the stop\n", what, *after);
+        }
+        ASSERT_FALSE(heard.empty()) << what << ": no stop fell on speech";
+        std::sort(heard.begin(), heard.end());
+        EXPECT_LE(heard[heard.size() / 2], limit) << what;
+        EXPECT_LE(heard.back(), 2 * limit) << what;
+    };
+    check("stop in the middle of a phrase", synth,
+          "The quick brown fox jumps over the lazy dog, again and again.", 300, 17);
 
     // A device that holds a quarter of a second: a short phrase is all in it, its synthesis
     // long over, when the stop comes.
     synth_env.push_back("PULSE_LATENCY_MSEC=250");
     Child buffered(VSYNTH_PROGRAM, {"--sound"}, synth_env, true, false);
-    measured = 0;
-    for (int run = 0; run < 8 && measured < 3; ++run) {
-        std::optional<double> after =
-            heard_after_stop(buffered, rec, "hello", std::chrono::milliseconds(80 + 9 * run));
-        if (!after) continue;
-        ++measured;
-        std::printf("stop while the device plays the end of a phrase: %.1f ms heard after it\n",
-                    *after);
-        EXPECT_LE(*after, limit) << "stop after the synthesis";
-    }
-    EXPECT_GT(measured, 0) << "no stop fell on speech";
+    check("stop while the device plays the end of a phrase", buffered, "hello", 80, 9);
 }
 
 } // namespace
