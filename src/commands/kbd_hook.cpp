@@ -25,10 +25,6 @@ enum : uint8_t {
     KBD_GREY_KEY = 0xE0,
 };
 
-// While delay is on, a program that only peeks gets the pending read after this many
-// peeks.
-enum : uint16_t { PEEKS_BEFORE_READ = 100 };
-
 // A key is extended when the BIOS gives it no ASCII code; the enhanced functions also
 // report the grey keys as E0h with the scan code.
 bool kbd_is_extended(uint16_t ax) {
@@ -334,7 +330,7 @@ void kbd_peek_path(HookRegs* f, HookBlock* b) {
     CommandsState& c = commands_state();
     c.kbd_hook_busy = 1;
     if (vr().settings.delay) ++c.poll_count;
-    if (c.poll_count > PEEKS_BEFORE_READ) pending_auto_read();
+    if (c.poll_count > KBD_PEEKS_BEFORE_READ) pending_auto_read();
     hook_chain(&b->prev_vector, f);
     if (f->flags & FLAG_ZF) {
         c.key_passed = 0;
@@ -357,6 +353,19 @@ void kbd_peek_path(HookRegs* f, HookBlock* b) {
 }
 
 } // namespace
+
+bool kbd_call_passes(const Resident& r, uint8_t fn, bool key_waiting) {
+    const CommandsState& c = r.commands;
+    if (fn != KBD_PEEK && fn != KBD_PEEK_ENHANCED) return false;
+    if (key_waiting || r.settings.rs.pending_read != CURSOR_READ_OFF) return false;
+    if (c.reading_active || c.kbd_hook_busy) return false;
+    // The peek path counts first and reads once the count passes the limit.
+    return !r.settings.delay || c.poll_count < KBD_PEEKS_BEFORE_READ;
+}
+
+void kbd_pass_counted(Resident& r) {
+    if (r.settings.delay) ++r.commands.poll_count;
+}
 
 // Entered for every INT 16h. Until start-up has finished, while reading mode runs and
 // for the hook's own nested calls the BIOS alone answers; the application's reads and

@@ -8,42 +8,45 @@
 
 namespace {
 
-bool hook_bytes_equal(const uint8_t* a, const char* b, int n) {
+STARTUP_CODE bool hook_bytes_equal(const uint8_t* a, const char* b, int n) {
     for (int i = 0; i < n; ++i)
         if (a[i] != uint8_t(b[i])) return false;
     return true;
 }
 
-uint16_t hook_probe_word(int at) {
+STARTUP_CODE uint16_t hook_probe_word(int at) {
     const uint8_t* p = vr().hooks.probe;
     return uint16_t(p[at] | (p[at + 1] << 8));
 }
 
 // Copies n bytes at offset `rel` of the block at `target` into the probe; offsets wrap
 // within the block's segment as the processor's 16-bit addressing does.
-void hook_probe_read(FarPtr target, uint16_t rel, uint16_t n) {
+STARTUP_CODE void hook_probe_read(FarPtr target, uint16_t rel, uint16_t n) {
     far_copy(far_address(vr().hooks.probe), {uint16_t(target.off + rel), target.seg}, n);
 }
 
 } // namespace
 
-// Fills the caller's block so that the vector can point at it, then takes the vector
-// over with interrupts disabled so no interrupt sees a half-set vector.
-int hook_install(int n, HookHandler handler, const char* ident, HookBlock* block, void* stack,
-                 uint16_t slice_size, uint16_t nesting_limit) {
-    if (n < 0 || n > 255) return 1;
+// Fills a block for the copy whose code, data and stacks are at segment `seg` (this
+// program's, or the upper-memory block it moves into) and whose memory `owner` names.
+// Code moves with the data: every segment shifts by the same paragraphs.
+STARTUP_CODE void hook_fill(HookBlock* block, const HookPlace& at, HookHandler handler,
+                            const char* ident, void* stack, uint16_t slice_size,
+                            uint16_t nesting_limit) {
+    const uint16_t shift = uint16_t(at.seg - seam_ds());
     block->entry_nop = 0x90;
     block->entry_call = 0x9A;
-    block->dispatch_target = seam_dispatch_entry();
+    block->dispatch_target = {at.entry.off, uint16_t(at.entry.seg + shift)};
     block->exit_code[0] = 0xCF;
     block->exit_code[1] = 0xCB;
-    block->stack_base = far_address(stack);
+    block->stack_base = {far_address(stack).off, at.seg};
     block->slice_size = slice_size;
     block->stack_top = block->stack_base.off;
-    block->handler_ds = seam_ds();
-    block->handler_es = seam_es();
-    block->handler = seam_handler_address(handler);
-    block->owner_psp = seam_psp();
+    block->handler_ds = at.seg;
+    block->handler_es = at.seg;
+    FarPtr h = seam_handler_address(handler);
+    block->handler = {h.off, uint16_t(h.seg + shift)};
+    block->owner_psp = at.owner;
     block->nesting = 0;
     block->nesting_limit = nesting_limit;
     block->signature = HOOK_SIGNATURE;
@@ -52,17 +55,39 @@ int hook_install(int n, HookHandler handler, const char* ident, HookBlock* block
     block->reserved54 = 0;
     block->reserved56 = 0;
     for (uint8_t& b : block->reserved62) b = 0;
+}
 
+// Points vector n at the filled block at `block` (its previous vector goes into the
+// block there), with interrupts disabled so no interrupt sees a half-set vector.
+STARTUP_CODE int hook_take_vector(int n, FarPtr block) {
+    if (n < 0 || n > 255) return 1;
+    FarPtr prev;
     int was_enabled = interrupts_off();
-    get_vector(n, &block->prev_vector);
-    set_vector(n, far_address(block));
+    get_vector(n, &prev);
+    uint16_t at = uint16_t(block.off + offsetof(HookBlock, prev_vector));
+    far_poke16({at, block.seg}, prev.off);
+    far_poke16({uint16_t(at + 2), block.seg}, prev.seg);
+    set_vector(n, block);
     if (was_enabled) interrupts_on();
     return 0;
 }
 
+// The whole installation for a copy that stays where it runs.
+STARTUP_CODE int hook_install(int n, HookHandler handler, const char* ident, HookBlock* block,
+                              void* stack, uint16_t slice_size, uint16_t nesting_limit) {
+    if (n < 0 || n > 255) return 1;
+    hook_fill(block, hook_place_here(seam_dispatch_entry()), handler, ident, stack, slice_size,
+              nesting_limit);
+    return hook_take_vector(n, far_address(block));
+}
+
+STARTUP_CODE HookPlace hook_place_here(FarPtr entry) {
+    return {.seg = seam_ds(), .owner = seam_psp(), .entry = entry};
+}
+
 // Recognises an installed copy's block behind a vector. The target may be anything
 // (ROM, another program), so it is only ever read through far copies.
-int hook_detect(int n, const char* ident, FarPtr* prev_vector, uint16_t* owner_psp) {
+STARTUP_CODE int hook_detect(int n, const char* ident, FarPtr* prev_vector, uint16_t* owner_psp) {
     if (n < 0 || n > 255) return 2;
     FarPtr target;
     get_vector(n, &target);

@@ -84,6 +84,23 @@ inline void hook_frame_take(HookRegs& f, const Regs& r) {
 
 int hook_install(int n, HookHandler handler, const char* ident, HookBlock* block, void* stack,
                  uint16_t slice_size, uint16_t nesting_limit);
+
+// Where the copy a block belongs to runs: its data segment (its code and stacks move
+// with it), the segment of the memory block that holds it (its PSP, or its own
+// upper-memory block), and the dispatcher entry its vector's far call enters, as this
+// program has it before any move.
+struct HookPlace {
+    uint16_t seg;
+    uint16_t owner;
+    FarPtr entry;
+};
+HookPlace hook_place_here(FarPtr entry);
+// The two halves of hook_install, for a copy that moves before its vectors are set:
+// fill the block (in this program's memory, before the copy is taken), then take the
+// vector for the block where it ended up.
+void hook_fill(HookBlock* block, const HookPlace& at, HookHandler handler, const char* ident,
+               void* stack, uint16_t slice_size, uint16_t nesting_limit);
+int hook_take_vector(int n, FarPtr block);
 int hook_detect(int n, const char* ident, FarPtr* prev_vector, uint16_t* owner_psp);
 int hook_chain(FarPtr* prev_vector, HookRegs* frame);
 

@@ -3,8 +3,6 @@
 
 #include "platform/resident.h"
 
-static void far_poke16(FarPtr p, uint16_t v);
-
 // The BIOS is reached through the vector table like an INT instruction, so hooks of
 // these interrupts (the system's own included) see the call.
 int bios_call(int n, BiosRegs& r) {
@@ -155,7 +153,7 @@ uint8_t far_peek8(FarPtr p) {
     return v;
 }
 
-static void far_poke16(FarPtr p, uint16_t v) {
+void far_poke16(FarPtr p, uint16_t v) {
     int was = interrupts_off();
     uint8_t* s = vr().platform.far_scratch;
     s[0] = lo(v);

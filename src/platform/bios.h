@@ -36,6 +36,7 @@ FarPtr far_address(const void* p);
 uint8_t far_peek8(FarPtr p);
 uint16_t far_peek16(FarPtr p);
 void far_poke8(FarPtr p, uint8_t v);
+void far_poke16(FarPtr p, uint16_t v);
 
 enum : uint16_t {
     BDA_SEG = 0x0040,

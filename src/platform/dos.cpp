@@ -40,7 +40,7 @@ static DosRegs dos_regs(uint16_t ax) {
     return r;
 }
 
-int get_vector(int n, FarPtr* out) {
+STARTUP_CODE int get_vector(int n, FarPtr* out) {
     if (n < 0 || n > 255) return 1;
     DosRegs r = dos_regs(uint16_t(0x3500 | n));
     dos_call(r);
@@ -48,7 +48,7 @@ int get_vector(int n, FarPtr* out) {
     return 0;
 }
 
-int set_vector(int n, FarPtr p) {
+STARTUP_CODE int set_vector(int n, FarPtr p) {
     if (n < 0 || n > 255) return 1;
     DosRegs r = dos_regs(uint16_t(0x2500 | n));
     r.ds = p.seg;
@@ -57,7 +57,7 @@ int set_vector(int n, FarPtr p) {
     return 0;
 }
 
-FarPtr dos_indos_address() {
+STARTUP_CODE FarPtr dos_indos_address() {
     DosRegs r = dos_regs(0x3400);
     dos_call(r);
     return {r.bx, r.es};
@@ -121,22 +121,71 @@ int dos_close(int handle) {
     return dos_call(r);
 }
 
-static int dos_free_block(uint16_t seg) {
+STARTUP_CODE static int dos_free_block(uint16_t seg) {
     DosRegs r = dos_regs(0x4900);
     r.es = seg;
     return dos_call(r);
 }
 
+enum : uint16_t {
+    PSP_SIGNATURE = 0x20CD, // INT 20h, a program segment prefix's first word
+    UPPER_MEMORY_SEG = 0xA000,
+    STRATEGY_HIGH_FIRST = 0x80,
+    MCB_OWNER = 1,
+    MCB_NAME = 8,
+};
+
 // The environment goes first; the program block only when that worked, so a failure
-// leaves the copy whole.
-int free_program_memory(uint16_t psp) {
-    uint16_t env = far_peek16({0x002C, psp});
-    if (int e = dos_free_block(env)) return e;
-    return dos_free_block(psp);
+// leaves the copy whole. A copy in upper memory has no environment: its block starts
+// with its code, never with a PSP's INT 20h.
+STARTUP_CODE int free_program_memory(uint16_t owner) {
+    if (far_peek16({0x0000, owner}) == PSP_SIGNATURE) {
+        uint16_t env = far_peek16({0x002C, owner});
+        if (int e = dos_free_block(env)) return e;
+    }
+    return dos_free_block(owner);
+}
+
+STARTUP_CODE static uint16_t dos_get(uint16_t ax) {
+    DosRegs r = dos_regs(ax);
+    return dos_call(r) ? 0xFFFF : r.ax;
+}
+
+STARTUP_CODE static void dos_set(uint16_t ax, uint16_t bx) {
+    DosRegs r = dos_regs(ax);
+    r.bx = bx;
+    dos_call(r);
+}
+
+STARTUP_CODE uint16_t dos_alloc_upper(uint16_t paras) {
+    uint16_t strategy = dos_get(0x5800);
+    uint16_t linked = dos_get(0x5802);
+    if (strategy == 0xFFFF || linked == 0xFFFF) return 0;
+    DosRegs r = dos_regs(0x5803);
+    r.bx = 1;
+    if (dos_call(r)) return 0; // no upper memory to link
+    dos_set(0x5801, STRATEGY_HIGH_FIRST);
+    r = dos_regs(0x4800);
+    r.bx = paras;
+    uint16_t seg = dos_call(r) ? 0 : r.ax;
+    dos_set(0x5801, strategy);
+    dos_set(0x5803, lo(linked));
+    if (seg && seg < UPPER_MEMORY_SEG) { // high-first falls back to low memory
+        dos_free_block(seg);
+        seg = 0;
+    }
+    return seg;
+}
+
+STARTUP_CODE void dos_own_block(uint16_t seg) {
+    STARTUP_DATA static const char NAME[8] = {'V', 'E', 'S', 'T', 'R', 'E', 'L', 0};
+    uint16_t mcb = uint16_t(seg - 1);
+    far_poke16({MCB_OWNER, mcb}, seg);
+    for (uint16_t i = 0; i < 8; ++i) far_poke8({uint16_t(MCB_NAME + i), mcb}, uint8_t(NAME[i]));
 }
 
 // Everything from the PSP up to the paragraph past the heap in use stays resident.
-uint16_t resident_paragraphs() {
+STARTUP_CODE uint16_t resident_paragraphs() {
     uint16_t brk = vr().platform.heap_break;
     uint32_t top;
     if (brk)
@@ -146,13 +195,13 @@ uint16_t resident_paragraphs() {
     return uint16_t(top - seam_psp());
 }
 
-void go_resident(int code) {
+STARTUP_CODE void go_resident(int code) {
     DosRegs r = dos_regs(uint16_t(0x3100 | (code & 0xFF)));
     r.dx = resident_paragraphs();
     dos_call(r);
 }
 
-void dos_exit(int code) {
+STARTUP_CODE void dos_exit(int code) {
     DosRegs r = dos_regs(uint16_t(0x4C00 | (code & 0xFF)));
     for (;;) dos_call(r); // DOS does not come back from 4Ch
 }

@@ -13,7 +13,16 @@ int dos_read(int handle, void* buf, uint16_t count, uint16_t* count_out);
 int dos_write(int handle, const void* buf, uint16_t count, uint16_t* count_out);
 int dos_close(int handle);
 
-int free_program_memory(uint16_t psp);
+// A copy's memory: its environment and program block when `owner` is a program
+// segment prefix, or the one block it occupies in upper memory.
+int free_program_memory(uint16_t owner);
+// A block of `paras` paragraphs in upper memory (above 640 KiB), taken with the
+// upper-memory blocks linked and a high-first strategy, both put back as they were
+// found; 0 when DOS has none big enough (or no upper memory at all).
+uint16_t dos_alloc_upper(uint16_t paras);
+// The block at seg becomes its own owner, named VESTREL, so that it stays when the
+// program ends.
+void dos_own_block(uint16_t seg);
 uint16_t resident_paragraphs();
 // Terminate and stay resident; returns only if DOS refused.
 void go_resident(int code);

@@ -80,11 +80,17 @@ uint16_t seam_es();
 
 // Far address of the shared hook dispatcher, and of a hook handler of this program.
 FarPtr seam_dispatch_entry();
+// The keyboard-services hook's entry: it passes the peeks that need nothing of the hook
+// (kbd_call_passes) straight to the previous handler and the rest to the dispatcher.
+FarPtr seam_kbd_entry();
 FarPtr seam_handler_address(HookHandler h);
 
 // The program's free data space for start-up allocations: offsets [start, end) of DS.
 uint16_t seam_heap_start();
 uint16_t seam_heap_end();
+// Where the resident part begins in the data segment (paragraph aligned): a copy of it
+// from there to the heap in use is a whole resident program.
+uint16_t seam_resident_start();
 
 // The program's command line arguments (argv[0] is not included).
 int seam_argc();

@@ -156,7 +156,10 @@ void voice_prev(int n) {
     voice_next(n, false);
 }
 
-void load_param_file() {
+STARTUP_DATA static const char NO_PARAM_FILE[] =
+    "\nDEFAULT.VRL not found ... no parameters for synthesiser.\n";
+
+STARTUP_CODE void load_param_file() {
     SpeechState& s = vr().speech;
     for (int i = 0; i < PARAM_LINE_COUNT; ++i) {
         s.param_lines[i][0] = '\n';
@@ -167,7 +170,7 @@ void load_param_file() {
     TextFile* f = static_cast<TextFile*>(heap_alloc(sizeof(TextFile)));
     if (!f || text_open(f, PARAM_FILE_NAME) != 0) {
         heap_release(mark);
-        console_write("\nDEFAULT.VRL not found ... no parameters for synthesiser.\n");
+        console_write(NO_PARAM_FILE);
         return;
     }
     for (int i = 0; i < PARAM_LINE_COUNT; ++i) {

@@ -19,15 +19,21 @@ struct InstallHook {
     uint8_t vector;
     char ident[HOOK_IDENT_SIZE];
     HookHandler handler;
+    // The keyboard services enter through their own entry, which passes the peeks
+    // that need nothing of the hook straight on.
+    bool kbd_entry;
 };
 
 // In installation order, indexed by HookId.
 constexpr InstallHook INSTALL_HOOKS[HOOK_COUNT] = {
-    {.vector = 0x09, .ident = "QZ.VORAN.00 KEY", .handler = key_irq_handler},
-    {.vector = 0x08, .ident = "QZ.VORAN.00TICK", .handler = tick_handler},
-    {.vector = 0x28, .ident = "QZ.VORAN.00IDLE", .handler = idle_handler},
-    {.vector = 0x16, .ident = "QZ.VORAN.00 KBD", .handler = kbd_service_handler},
-    {.vector = 0x10, .ident = "QZ.VORAN.00 VID", .handler = video_service_handler},
+    {.vector = 0x09, .ident = "QZ.VORAN.00 KEY", .handler = key_irq_handler, .kbd_entry = false},
+    {.vector = 0x08, .ident = "QZ.VORAN.00TICK", .handler = tick_handler, .kbd_entry = false},
+    {.vector = 0x28, .ident = "QZ.VORAN.00IDLE", .handler = idle_handler, .kbd_entry = false},
+    {.vector = 0x16, .ident = "QZ.VORAN.00 KBD", .handler = kbd_service_handler, .kbd_entry = true},
+    {.vector = 0x10,
+     .ident = "QZ.VORAN.00 VID",
+     .handler = video_service_handler,
+     .kbd_entry = false},
 };
 static_assert(INSTALL_HOOKS[KEY_HOOK].vector == 0x09 && INSTALL_HOOKS[TICK_HOOK].vector == 0x08 &&
                   INSTALL_HOOKS[IDLE_HOOK].vector == 0x28 &&
@@ -72,20 +78,28 @@ bool install_find_copy(FoundCopy* found) {
 
 // Every stack is had before any vector is touched, so running out of memory leaves the
 // machine as it was.
-void install_hooks() {
-    void* stacks[HOOK_COUNT];
-    for (void*& s : stacks) {
-        s = heap_alloc(HOOK_STACK_SIZE);
-        if (!s) dos_exit(EXIT_NO_MEMORY);
+void install_stacks() {
+    for (uint16_t& s : vr().startup.stacks) {
+        void* stack = heap_alloc(HOOK_STACK_SIZE);
+        if (!stack) dos_exit(EXIT_NO_MEMORY);
+        s = far_address(stack).off;
     }
     vr().startup.indos_address = dos_indos_address();
-    for (int id = 0; id < HOOK_COUNT; ++id) {
-        const InstallHook& h = INSTALL_HOOKS[id];
-        if (int e = hook_install(h.vector, h.handler, h.ident, &vr().hooks.blocks[id], stacks[id],
-                                 HOOK_SLICE_SIZE, HOOK_NESTING_LIMIT))
-            dos_exit(e);
-    }
     kbd_shift_flags(&commands_state().lock_flags_seen);
+}
+
+// The resident part: from its first paragraph to the heap in use (stacks included).
+uint16_t install_paragraphs() {
+    return uint16_t((uint32_t(heap_mark()) - seam_resident_start() + 15) / 16);
+}
+
+void install_say_segment(uint16_t seg) {
+    char text[] = " at XXXXh.\n";
+    for (int i = 0; i < 4; ++i) {
+        int d = (seg >> (12 - 4 * i)) & 15;
+        text[4 + i] = char(d < 10 ? '0' + d : 'A' + d - 10);
+    }
+    console_write(text);
 }
 
 } // namespace
@@ -104,7 +118,51 @@ void install_or_remove() {
         console_write("Previous copy of VRL not found -- aborting.\n");
         dos_exit(0);
     }
-    install_hooks();
+    install_stacks();
+}
+
+// Upper memory when DOS has a block that holds the resident part (unless -l), else the
+// program's own memory; says which. The resident part's first paragraph lands at the
+// block's first: the copy's segment lies that much below it.
+void install_choose_place() {
+    StartupState& s = vr().startup;
+    s.upper_block = s.keep_low ? 0 : dos_alloc_upper(install_paragraphs());
+    if (!s.upper_block) {
+        console_write("Vestrel stays in conventional memory.\n");
+        return;
+    }
+    dos_own_block(s.upper_block);
+    console_write("Vestrel moves to upper memory");
+    install_say_segment(s.upper_block);
+}
+
+// The last step of start-up: the blocks are filled for the place chosen, the resident
+// part is copied there, and only then are the vectors taken, in installation order.
+// From upper memory the program then ends, giving back all its conventional memory;
+// in its own memory it stays resident. Returns only when DOS refused that.
+void install_go_resident() {
+    StartupState& s = vr().startup;
+    HookPlace at = hook_place_here(seam_dispatch_entry());
+    if (s.upper_block) {
+        at.seg = uint16_t(s.upper_block - seam_resident_start() / 16);
+        at.owner = s.upper_block;
+    }
+    for (int id = 0; id < HOOK_COUNT; ++id) {
+        const InstallHook& h = INSTALL_HOOKS[id];
+        at.entry = h.kbd_entry ? seam_kbd_entry() : seam_dispatch_entry();
+        hook_fill(&vr().hooks.blocks[id], at, h.handler, h.ident, seam_near(s.stacks[id]),
+                  HOOK_SLICE_SIZE, HOOK_NESTING_LIMIT);
+    }
+    if (s.upper_block) {
+        uint16_t start = seam_resident_start();
+        far_copy({0, s.upper_block}, far_address(seam_near(start)), uint16_t(heap_mark() - start));
+    }
+    for (int id = 0; id < HOOK_COUNT; ++id) {
+        FarPtr block = far_address(&vr().hooks.blocks[id]);
+        hook_take_vector(INSTALL_HOOKS[id].vector, {block.off, at.seg});
+    }
+    if (s.upper_block) dos_exit(0);
+    go_resident(0);
 }
 
 // When DOS refuses to keep the program, its memory is freed at exit: every vector that

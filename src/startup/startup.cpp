@@ -25,6 +25,7 @@ static const char BANNER_REST[] =
     "To remove Vestrel from memory, start it again as: VESTREL -r\n"
     "To leave the serial port's line settings alone, start it as: VESTREL -b\n"
     "For a synthesizer on COM2 start it as VESTREL -2, on LPT1 as VESTREL -p\n"
+    "To keep it out of upper memory, start it as: VESTREL -l\n"
     "\n"
     "The synthesizer's commands come from DEFAULT.VRL in the current directory,\n"
     "the settings from VESTREL.VRS there when it exists. Without -b, the serial\n"
@@ -55,6 +56,8 @@ static void read_options() {
             vr().speech.synth_port = SYNTH_COM2;
         else if (c == 'P')
             vr().speech.synth_port = SYNTH_LPT1;
+        else if (c == 'L')
+            s.keep_low = 1;
         else
             s.bad_parameter = 1;
     }
@@ -96,10 +99,11 @@ int vestrel_main() {
         console_write(SETTINGS_AT_START);
         console_write(".\n");
     }
+    install_choose_place();
     console_write("Vestrel installed");
     prepare_resident();
     hook_set_live(true);
-    go_resident(0);
+    install_go_resident();
     hook_set_live(false);
     remove_own_hooks();
     return EXIT_NOT_RESIDENT;

@@ -18,10 +18,15 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 RUNNER = os.path.join(ROOT, "tools", "dosbox-run")
 
 
+# --no-umb for the whole case (main's --no-umb): the resident program in conventional
+# memory, for the cases that run in both placements.
+CASE_OPTIONS = []
+
+
 def run(build, commands, *options, com="VESTREL.COM", echo=True, timeout=300):
     """dosbox-run's output as a list of commands: {command, console, exit}, and the
     synth lines. echo: print that output too."""
-    argv = [sys.executable, RUNNER, "--com", os.path.join(build, "dos", com)]
+    argv = [sys.executable, RUNNER, "--com", os.path.join(build, "dos", com)] + CASE_OPTIONS
     argv += list(options) + list(commands)
     proc = subprocess.run(argv, capture_output=True, text=True, timeout=timeout)
     if echo:
@@ -59,11 +64,15 @@ class Check:
 
 
 def size_report(build):
+    """The build's figures: the upper-memory block, and in conventional memory the
+    image (PSP to BSS end) and the whole resident part (with the hook stacks), in
+    paragraphs."""
     with open(os.path.join(build, "dos", "VESTREL.size")) as f:
         text = f.read()
+    upper = re.search(r"upper memory: (\d+) paragraphs", text)
     image = re.search(r"\((\d+) paragraphs\) from the PSP", text)
-    full = re.search(r"resident: (\d+) paragraphs", text)
-    return int(image.group(1)), int(full.group(1))
+    full = re.search(r"conventional memory: (\d+) paragraphs", text)
+    return int(upper.group(1)), int(image.group(1)), int(full.group(1))
 
 
 def case_seam(build, c):
@@ -109,26 +118,45 @@ def case_keys(build, c):
     c.equal("keys read", lines(blocks[0]), want)
 
 
+# Where the resident part goes: the DOSBox options and the start, the console line
+# that says so, and whether its block lies in upper memory.
+PLACEMENTS = [
+    ("upper memory", [], "VESTREL", "Vestrel moves to upper memory at ", True),
+    ("no upper memory", ["--no-umb"], "VESTREL", "Vestrel stays in conventional memory.", False),
+    ("-l", [], "VESTREL -l", "Vestrel stays in conventional memory.", False),
+]
+
+
 def case_install(build, c):
-    """A start with DEFAULT.VRL: the banner, the synthesizer's reset bytes, "Vestrel
-    installed", exit 0 and a resident block of the size the build reported."""
-    blocks, synth = run(build, ["VESTREL", "MCBLIST"])
-    text = lines(blocks[0])
-    c.equal("first console line (a newline)", text[:1], [""])
-    c.equal("banner's first line", text[1:2], ["Vestrel  V1.00A"])
-    c.equal("last console text", text[-1:], ["Vestrel installed"])
-    c.equal("exit code", blocks[0]["exit"], 0)
-    c.equal("COM1 bytes: cut-off string, first rate item", synth, ["\\x18\\x013s"])
-    resident = [l for l in lines(blocks[1]) if l.endswith(" VESTREL")]
-    image, full = size_report(build)
-    if len(resident) != 1:
-        c.failures.append("no resident VESTREL block in %r" % lines(blocks[1]))
-        return
-    paras = int(re.search(r"paragraphs (\d+)", resident[0]).group(1))
-    print("resident VESTREL block: %d paragraphs (image %d, with the hook stacks %d)"
-          % (paras, image, full))
-    if not image <= paras <= full:
-        c.failures.append("resident paragraphs %d outside %d..%d" % (paras, image, full))
+    """A start with DEFAULT.VRL, in each placement: the banner, the synthesizer's reset
+    bytes, the placement line, "Vestrel installed", exit 0 and one resident block of the
+    size the build reported: its own in upper memory, the program's own otherwise."""
+    for name, options, command, where, upper in PLACEMENTS:
+        blocks, synth = run(build, [command, "MCBLIST"], *options)
+        text = lines(blocks[0])
+        c.equal(name + ": first console line (a newline)", text[:1], [""])
+        c.equal(name + ": banner's first line", text[1:2], ["Vestrel  V1.00A"])
+        c.equal(name + ": last console text", text[-1:], ["Vestrel installed"])
+        if len(text) < 2 or not text[-2].startswith(where):
+            c.failures.append("%s: placement line %r, want %r" % (name, text[-2:-1], where))
+        c.equal(name + ": exit code", blocks[0]["exit"], 0)
+        c.equal(name + ": COM1 bytes: cut-off string, first rate item", synth, ["\\x18\\x013s"])
+        resident = [l for l in lines(blocks[1]) if l.endswith(" VESTREL")]
+        upper_size, image, full = size_report(build)
+        if len(resident) != 1:
+            c.failures.append("%s: no resident VESTREL block in %r" % (name, lines(blocks[1])))
+            continue
+        m = re.match(r"block ([0-9A-F]{4}) owner ([0-9A-F]{4}) paragraphs (\d+)", resident[0])
+        seg, paras = int(m.group(1), 16), int(m.group(3))
+        print("%s: resident VESTREL block at %04X: %d paragraphs" % (name, seg, paras))
+        c.equal(name + ": block in upper memory", seg >= 0xA000, upper)
+        if upper:
+            c.equal(name + ": the placement line names the block", text[-2],
+                    "%s%04Xh." % (where, seg))
+            c.equal(name + ": upper-memory paragraphs", paras, upper_size)
+        elif not image <= paras <= full:
+            c.failures.append("%s: resident paragraphs %d outside %d..%d"
+                              % (name, paras, image, full))
 
 
 def case_bad_parameter(build, c):
@@ -147,8 +175,9 @@ def case_no_vrl(build, c):
     sends nothing."""
     blocks, synth = run(build, ["VESTREL"], "--no-vrl")
     text = lines(blocks[0])
-    c.equal("last lines", text[-3:],
-            ["", "DEFAULT.VRL not found ... no parameters for synthesiser.", "Vestrel installed"])
+    c.equal("last lines", text[-4:],
+            ["", "DEFAULT.VRL not found ... no parameters for synthesiser.",
+             "Vestrel moves to upper memory at D001h.", "Vestrel installed"])
     c.equal("exit code", blocks[0]["exit"], 0)
     c.equal("COM1 bytes", synth, [])
 
@@ -160,8 +189,12 @@ def main(cases=CASES):
     """Runs the case named on the command line; shared by the other DOS test files."""
     ap = argparse.ArgumentParser()
     ap.add_argument("--build", required=True)
+    ap.add_argument("--no-umb", action="store_true",
+                    help="run the case in a DOSBox that offers no upper memory")
     ap.add_argument("case", choices=sorted(cases))
     args = ap.parse_args()
+    if args.no_umb:
+        CASE_OPTIONS.append("--no-umb")
     c = Check()
     try:
         cases[args.case](os.path.abspath(args.build), c)

@@ -1,9 +1,12 @@
 // Lists DOS's memory blocks, one line each: the block's segment, its owner's PSP
 // segment, its size in paragraphs and the owner's name where DOS keeps one; a
-// resident program's block shows how much memory it kept.
+// resident program's block shows how much memory it kept. The upper-memory blocks are
+// linked meanwhile, so the chain goes on into them where DOS has them.
 #include "dos_tool.h"
 
-int vestrel_main() {
+namespace {
+
+int list_blocks() {
     Regs r = tool_dos(0x5200);
     uint16_t mcb = tool_peek16(r.es, uint16_t(r.bx - 2));
     for (int guard = 0; guard < 1000; ++guard) {
@@ -33,4 +36,14 @@ int vestrel_main() {
         mcb = uint16_t(mcb + size + 1);
     }
     return 1;
+}
+
+} // namespace
+
+int vestrel_main() {
+    uint16_t linked = tool_dos(0x5802).ax;
+    tool_dos(0x5803, 1);
+    int result = list_blocks();
+    tool_dos(0x5803, linked & 0xFF);
+    return result;
 }

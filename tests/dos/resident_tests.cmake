@@ -10,4 +10,12 @@ foreach(case hooktest residency prompt screen_echo settings settings_tool readin
             --build ${CMAKE_BINARY_DIR} ${case})
   set_tests_properties(dos.${case} PROPERTIES LABELS dos TIMEOUT 300)
 endforeach()
+# The sessions once more with the resident part in conventional memory (DOSBox's
+# default offers upper memory, where it goes otherwise).
+foreach(case prompt screen_echo settings stack_marks)
+  add_test(NAME dos.${case}_low
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/dos/resident_tests.py
+            --build ${CMAKE_BINARY_DIR} --no-umb ${case})
+  set_tests_properties(dos.${case}_low PROPERTIES LABELS dos TIMEOUT 300)
+endforeach()
 include(${CMAKE_SOURCE_DIR}/tests/dos/soak_tests.cmake)

@@ -70,25 +70,32 @@ def free_paragraphs(block):
 
 
 def case_residency(build, c):
-    """Install, refuse a second copy, remove with -r: DOS's free memory afterwards is
-    what it was before. Prints the resident size that DOS sees."""
-    blocks, _ = run(build, ["MEMFREE", "VESTREL", "MEMFREE", "VESTREL", "VESTREL -r", "MEMFREE",
-                            "VESTREL -r"], tools=["MEMFREE.COM"])
-    before, installed, after = (free_paragraphs(blocks[i]) for i in (0, 2, 5))
-    c.equal("installation: last console text", lines(blocks[1])[-1:], ["Vestrel installed"])
-    c.equal("installation: exit code", blocks[1]["exit"], 0)
-    c.equal("second start", lines(blocks[3])[-1:], ["Previous copy of VRL detected -- aborting."])
-    c.equal("second start: exit code", blocks[3]["exit"], 0)
-    c.equal("removal", lines(blocks[4])[-1:],
-            ["Previous copy of VRL detected and successfully removed."])
-    c.equal("removal: exit code", blocks[4]["exit"], 0)
-    c.equal("free paragraphs after the removal", after, before)
-    c.equal("removal without a copy", lines(blocks[6])[-1:],
-            ["Previous copy of VRL not found -- aborting."])
-    if installed >= before:
-        c.failures.append("installing took no memory: %d then %d" % (before, installed))
-    print("resident size: %d paragraphs (%d bytes) of conventional memory"
-          % (before - installed, 16 * (before - installed)))
+    """In each placement: install, refuse a second copy, remove with -r; DOS's free
+    conventional memory afterwards is exactly what it was before. In upper memory the
+    installation leaves it as it was; prints the resident size that DOS sees."""
+    for name, options, command, _, upper in dos_tests.PLACEMENTS:
+        blocks, _ = run(build, ["MEMFREE", command, "MEMFREE", command, "VESTREL -r", "MEMFREE",
+                                "VESTREL -r"], *options, tools=["MEMFREE.COM"])
+        before, installed, after = (free_paragraphs(blocks[i]) for i in (0, 2, 5))
+        c.equal(name + ": installation: last console text", lines(blocks[1])[-1:],
+                ["Vestrel installed"])
+        c.equal(name + ": installation: exit code", blocks[1]["exit"], 0)
+        c.equal(name + ": second start", lines(blocks[3])[-1:],
+                ["Previous copy of VRL detected -- aborting."])
+        c.equal(name + ": second start: exit code", blocks[3]["exit"], 0)
+        c.equal(name + ": removal", lines(blocks[4])[-1:],
+                ["Previous copy of VRL detected and successfully removed."])
+        c.equal(name + ": removal: exit code", blocks[4]["exit"], 0)
+        c.equal(name + ": free paragraphs after the removal", after, before)
+        c.equal(name + ": removal without a copy", lines(blocks[6])[-1:],
+                ["Previous copy of VRL not found -- aborting."])
+        if upper:
+            c.equal(name + ": free paragraphs after the installation", installed, before)
+        elif installed >= before:
+            c.failures.append("%s: installing took no memory: %d then %d"
+                              % (name, before, installed))
+        print("%s: conventional memory taken: %d paragraphs (%d bytes)"
+              % (name, before - installed, 16 * (before - installed)))
 
 
 # The keys of a session at the DOS prompt, and the phrases they bring, in order. A

@@ -31,7 +31,7 @@ void check_entry() {
     tool_put(", room");
     put_yes(seam_heap_end() > seam_heap_start() && seam_heap_end() + 4096 <= 0xFFF0);
     tool_put(", below the stack");
-    put_yes(uint32_t(seam_heap_end()) + 4096 > esp);
+    put_yes(uint32_t(seam_heap_end()) + 4096 <= esp);
     tool_put("\r\n");
 }
 

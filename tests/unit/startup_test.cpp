@@ -38,14 +38,16 @@ TEST_F(Startup, InstallsWithTheBannerThePortAndTheParameterLines) {
     bundled_params();
     EXPECT_EQ(sim::start_program({}), -1);
     std::vector<std::string> lines = console_lines();
-    ASSERT_EQ(lines.size(), 17u);
+    ASSERT_EQ(lines.size(), 18u);
     EXPECT_EQ(lines[0], "\n");
     EXPECT_EQ(lines[1], "Vestrel  V1.00A\n");
     // The port's line, empty, three, empty, the options, empty, three, empty.
     EXPECT_EQ(lines[2], "A screen reader that speaks through a speech synthesizer on COM1.\n");
     std::string shape;
-    for (size_t i = 2; i < lines.size() - 1; ++i) shape += lines[i] == "\n" ? 'e' : 'x';
-    EXPECT_EQ(shape, "xexxxexxxexxxe");
+    for (size_t i = 2; i < lines.size() - 2; ++i) shape += lines[i] == "\n" ? 'e' : 'x';
+    EXPECT_EQ(shape, "xexxxexxxxexxxe");
+    // The simulated DOS has no upper memory.
+    EXPECT_EQ(lines[lines.size() - 2], "Vestrel stays in conventional memory.\n");
     EXPECT_EQ(lines.back(), "Vestrel installed");
     ASSERT_EQ(sim::serial_inits().size(), 1u);
     EXPECT_EQ(sim::serial_inits()[0].port, 0);
@@ -69,6 +71,7 @@ TEST_F(Startup, MissingParameterFileStillInstalls) {
     EXPECT_EQ(sim::start_program({}), -1);
     std::string text = sim::console_text();
     EXPECT_NE(text.find("\n\nDEFAULT.VRL not found ... no parameters for synthesiser.\n"
+                        "Vestrel stays in conventional memory.\n"
                         "Vestrel installed"),
               std::string::npos);
     EXPECT_EQ(sim::synth_bytes(), "");
@@ -79,7 +82,10 @@ TEST_F(Startup, OptionsAndBadArguments) {
         std::vector<std::string> args;
         int result; // -1 resident; 0 for "-r" with no copy installed
         bool port_init, remove;
+        bool low = false;
     } cases[] = {
+        {{"-l"}, -1, true, false, true},
+        {{"-L", "-b"}, -1, false, false, true},
         {{}, -1, true, false},
         {{"-b"}, -1, false, false},
         {{"-B"}, -1, false, false},
@@ -102,6 +108,7 @@ TEST_F(Startup, OptionsAndBadArguments) {
         EXPECT_EQ(sim::serial_inits().size(), c.port_init ? 1u : 0u) << name;
         sim::enter_copy(sim::copies().at(0).psp);
         EXPECT_EQ(vr().startup.remove_requested, c.remove ? 1 : 0) << name;
+        EXPECT_EQ(vr().startup.keep_low, c.low ? 1 : 0) << name;
         std::string text = sim::console_text();
         bool bad = text.find("Bad parameter on command line!\n") != std::string::npos;
         EXPECT_EQ(bad, c.result == 106) << name;

@@ -232,5 +232,43 @@ restore_and_return:                     # SP = E-22
 
         .size hook_dispatch, . - hook_dispatch
 
+# The keyboard-services hook's entry: a peek that needs nothing of the hook (the
+# conditions of kbd_call_passes in kbd_hook.cpp, over the same fields) goes straight on
+# to the previous handler, with the interrupt's frame as the caller left it; every other
+# call goes to hook_dispatch untouched. Interrupts stay disabled from the INT until the
+# previous handler runs, so the buffer cannot fill between the look and the jump. The
+# kbd_fast_* names are the fields' addresses (seam_dos.cpp).
+        .globl kbd_entry
+        .type kbd_entry, @function
+kbd_entry:
+        cmp     $0x01, %ah
+        je      1f
+        cmp     $0x11, %ah
+        jne     hook_dispatch
+1:      cmpb    $0, %cs:kbd_fast_pending_read
+        jne     hook_dispatch
+        cmpw    $0, %cs:kbd_fast_reading_active
+        jne     hook_dispatch
+        cmpw    $0, %cs:kbd_fast_hook_busy
+        jne     hook_dispatch
+        push    %ds
+        push    %ax
+        xor     %ax, %ax                # the BIOS keyboard buffer's head and tail
+        mov     %ax, %ds
+        mov     0x41A, %ax
+        cmp     0x41C, %ax
+        pop     %ax
+        pop     %ds
+        jne     hook_dispatch           # a key waits
+        cmpw    $0, %cs:kbd_fast_delay
+        je      2f
+        cmpw    $kbd_fast_peeks_limit, %cs:kbd_fast_poll_count
+        jae     hook_dispatch
+        incw    %cs:kbd_fast_poll_count
+2:      add     $4, %sp                 # the block's far call
+        ljmp    *%cs:kbd_fast_prev_vector
+        .size kbd_entry, . - kbd_entry
+
+
         # dos_stack_limit is the stack_limit word of the Resident record's platform
         # part (seam_dos.cpp defines the symbol at its offset).

@@ -1,7 +1,10 @@
 /* The .COM entry. DOS starts the program at CS:0100h with CS = DS = ES = SS = PSP.
-   Before anything else a check written in 8086 instructions only refuses processors
-   older than the 80386; then the stack moves to the top of the segment with the upper
-   half of ESP clear, BSS is cleared and the C++ side runs. */
+   The stub at 0100h, in 8086 instructions, moves the start-up part from where the file
+   put it (right after the resident data) up to where it was linked, past the BSS and
+   the heap; it stays resident, so it holds only that and the message for too little
+   memory. The start-up part then refuses processors older than the 80386 with 8086
+   instructions only, moves the stack to the top of the segment with the upper half of
+   ESP clear, clears both BSS areas and runs the C++ side. */
 #include "layout.h"
 /* The preprocessor defines i386 as 1; here it names the instruction set. */
 #undef i386
@@ -10,7 +13,33 @@
     .arch i8086
     .section .text.entry, "ax", @progbits
     .globl _start
+    .type _start, @function
 _start:
+    /* DOS puts SP at the top of the memory it gave, below 64 KiB. */
+    cmp $(__startup_end + DOS_STARTUP_STACK_SIZE), %sp
+    jb .Lno_memory
+    mov $__startup_file_last, %si
+    mov $__startup_last, %di
+    mov $__startup_size, %cx
+    std                         /* backwards: the two places may overlap */
+    rep movsb
+    cld
+    jmp startup_entry
+
+.Lno_memory:
+    mov $no_memory_text, %dx
+    mov $0x09, %ah
+    int $0x21
+    mov $(0x4C00 + DOS_EXIT_NO_MEMORY), %ax
+    int $0x21
+
+    .size _start, . - _start
+no_memory_text:
+    .ascii "Not enough memory to start Vestrel.\r\n$"
+
+    .section .text..startup, "ax", @progbits
+    .type startup_entry, @function
+startup_entry:
     /* 8086 and 80186: flag bits 12-15 always read as set. */
     pushf
     pop %ax
@@ -38,38 +67,33 @@ _start:
     .arch i386
     /* C++ code addresses its stack through all of ESP. */
     movzwl %sp, %esp
-    cld
     calll dos_stack_top
     testl %eax, %eax
     jz .Lno_memory
     movl %eax, %esp
+    xorb %al, %al
     movw $__bss_start, %di
     movw $__bss_end, %cx
     subw %di, %cx
-    xorb %al, %al
+    rep stosb
+    movw $__startup_load_end, %di
+    movw $__startup_end, %cx
+    subw %di, %cx
     rep stosb
     calll dos_main
     movb $0x4C, %ah
     int $0x21
 
-.Lno_memory:
-    movw $no_memory_text, %dx
-    movw $(0x4C00 + DOS_EXIT_NO_MEMORY), %bx
-    jmp .Lfail
-
     .arch i8086
 .Lold_cpu:
     mov $old_cpu_text, %dx
-    mov $(0x4C00 + DOS_EXIT_OLD_CPU), %bx
-.Lfail:
     mov $0x09, %ah
     int $0x21
-    mov %bx, %ax
+    mov $(0x4C00 + DOS_EXIT_OLD_CPU), %ax
     int $0x21
 
+    .size startup_entry, . - startup_entry
 old_cpu_text:
     .ascii "Vestrel needs an 80386 or later processor.\r\n$"
-no_memory_text:
-    .ascii "Not enough memory to start Vestrel.\r\n$"
 
     .section .note.GNU-stack, "", @progbits

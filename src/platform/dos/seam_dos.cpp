@@ -1,17 +1,23 @@
 // The platform seam in real mode: the one Resident record, the C++ side of the entry,
 // and the seam operations on the processor, the vector table and the segment.
+#include "commands/kbd_hook.h"
 #include "platform/resident.h"
 #include "platform/dos/layout.h"
 
 extern "C" {
-// From the linker script: the end of BSS, paragraph aligned.
+// From the linker script: the resident part's start, the end of BSS (both paragraph
+// aligned), and the start-up part's place past the heap.
+extern char __resident_start[];
 extern char __bss_end[];
+extern char __startup_start[];
+extern char __startup_end[];
 // From far.S.
 int dos_call_far(uint32_t target, Regs* r);
 int dos_int(uint8_t n, Regs* r);
 void dos_far_copy(uint32_t dst, uint32_t src, uint16_t n);
 // dispatch.S
 void hook_dispatch();
+void kbd_entry();
 // Called by entry.S.
 uint16_t dos_stack_top();
 int dos_main();
@@ -20,6 +26,31 @@ int dos_main();
 // Every member has a constant default, so the image holds the record ready-made: no
 // constructor runs on DOS. A member without one fails here (and in the linker script).
 constinit Resident g_resident;
+
+// The fields kbd_entry (dispatch.S) reads, by the widths it reads them with.
+static_assert(sizeof(SettingsState::rs.pending_read) == 1 &&
+                  sizeof(CommandsState::reading_active) == 2 &&
+                  sizeof(CommandsState::kbd_hook_busy) == 2 && sizeof(SettingsState::delay) == 2 &&
+                  sizeof(CommandsState::poll_count) == 2 && sizeof(HookBlock::prev_vector) == 4,
+              "kbd_entry compares bytes and words");
+
+// Their addresses as symbols for kbd_entry: no code, placed here beside the record.
+[[gnu::used]] static void kbd_fast_symbols() {
+    asm(".globl kbd_fast_pending_read\n\t.set kbd_fast_pending_read, g_resident + %c0\n\t"
+        ".globl kbd_fast_reading_active\n\t.set kbd_fast_reading_active, g_resident + %c1\n\t"
+        ".globl kbd_fast_hook_busy\n\t.set kbd_fast_hook_busy, g_resident + %c2\n\t"
+        ".globl kbd_fast_delay\n\t.set kbd_fast_delay, g_resident + %c3\n\t"
+        ".globl kbd_fast_poll_count\n\t.set kbd_fast_poll_count, g_resident + %c4\n\t"
+        ".globl kbd_fast_prev_vector\n\t.set kbd_fast_prev_vector, g_resident + %c5\n\t"
+        ".globl kbd_fast_peeks_limit\n\t.set kbd_fast_peeks_limit, %c6"
+        :
+        : "i"(offsetof(Resident, settings.rs.pending_read)),
+          "i"(offsetof(Resident, commands.reading_active)),
+          "i"(offsetof(Resident, commands.kbd_hook_busy)), "i"(offsetof(Resident, settings.delay)),
+          "i"(offsetof(Resident, commands.poll_count)),
+          "i"(offsetof(Resident, hooks.blocks[KBD_HOOK].prev_vector)),
+          "i"(int(KBD_PEEKS_BEFORE_READ)));
+}
 
 static uint32_t far_word(FarPtr p) {
     return uint32_t(p.seg) << 16 | p.off;
@@ -50,17 +81,17 @@ static char* tail() {
 // Called by the entry on DOS's stack, before BSS is cleared: the top of the start-up
 // stack, or 0 when the memory DOS gave the program cannot hold BSS and that stack.
 // The top stays below 64 KiB so that every stack address fits a 16-bit offset.
-uint16_t dos_stack_top() {
+STARTUP_CODE uint16_t dos_stack_top() {
     uint32_t paras = uint16_t(psp_word(0x0002) - cs_value());
     if (paras > 0x1000) paras = 0x1000;
     uint32_t top = paras * 16 - 16;
-    if (top < uint32_t(seam_heap_start()) + DOS_STARTUP_STACK_SIZE) return 0;
+    if (top < uint32_t(uintptr_t(__startup_end)) + DOS_STARTUP_STACK_SIZE) return 0;
     return uint16_t(top);
 }
 
 // The C++ side of the entry: arguments, the empty heap, then the program. Its
 // result is the exit code.
-int dos_main() {
+STARTUP_CODE int dos_main() {
     char* t = tail();
     uint8_t n = uint8_t(t[0]);
     if (n > 126) n = 126;
@@ -71,16 +102,19 @@ int dos_main() {
     g_resident.platform.heap_break = seam_heap_start();
     // Symbols only (no code). For the build's size report: what the installation takes
     // from the heap, a figure of the hooks' part of the record this seam holds anyway.
-    // For the assembly: the stack checks' limit, at its fixed place in the record.
+    // For the link: the heap's room, that and start-up's temporary room. For the
+    // assembly: the stack checks' limit, at its fixed place in the record.
     asm(".globl dos_install_heap\n\t.set dos_install_heap, %c0\n\t"
+        ".globl dos_heap_room\n\t.set dos_heap_room, %c0 + %c2\n\t"
         ".globl dos_stack_limit\n\t.set dos_stack_limit, g_resident + %c1"
         :
-        : "i"(HOOK_STACKS_SIZE), "i"(offsetof(Resident, platform.stack_limit)));
+        : "i"(HOOK_STACKS_SIZE), "i"(offsetof(Resident, platform.stack_limit)),
+          "i"(int(DOS_HEAP_SCRATCH)));
     return vestrel_main();
 }
 
 // The i-th word of the split command tail, or null.
-static const char* tail_word(int i) {
+STARTUP_CODE static const char* tail_word(int i) {
     const char* t = tail();
     int n = uint8_t(t[0]);
     int k = -1;
@@ -89,13 +123,13 @@ static const char* tail_word(int i) {
     return nullptr;
 }
 
-int seam_argc() {
+STARTUP_CODE int seam_argc() {
     int k = 0;
     while (tail_word(k)) ++k;
     return k;
 }
 
-const char* seam_argv(int i) {
+STARTUP_CODE const char* seam_argv(int i) {
     return tail_word(i);
 }
 
@@ -164,14 +198,22 @@ FarPtr seam_dispatch_entry() {
     return {uint16_t(uintptr_t(&hook_dispatch)), cs_value()};
 }
 
+FarPtr seam_kbd_entry() {
+    return {uint16_t(uintptr_t(&kbd_entry)), cs_value()};
+}
+
 FarPtr seam_handler_address(HookHandler h) {
     return {uint16_t(uintptr_t(h)), cs_value()};
 }
 
 uint16_t seam_heap_start() {
-    return uint16_t((uintptr_t(__bss_end) + 15) & ~uintptr_t(15));
+    return uint16_t(uintptr_t(__bss_end));
 }
 
 uint16_t seam_heap_end() {
-    return uint16_t(dos_stack_top() - DOS_STARTUP_STACK_SIZE);
+    return uint16_t(uintptr_t(__startup_start));
+}
+
+uint16_t seam_resident_start() {
+    return uint16_t(uintptr_t(__resident_start));
 }

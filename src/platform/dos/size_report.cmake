@@ -1,8 +1,10 @@
 # Prints (and writes to OUT) the size figures of VESTREL.COM: the file's size and the
-# paragraphs that staying resident keeps. Offsets count from the PSP (the image is
-# linked at 0100h of the PSP's segment): the resident part runs from the PSP to the
-# heap break, which is the paragraph-aligned end of BSS plus what the installation
-# takes from the heap (the hook stacks, dos_install_heap).
+# paragraphs that staying resident keeps, in both placements. Offsets count from the
+# PSP (the image is linked at 0100h of the PSP's segment): in conventional memory the
+# resident part runs from the PSP to the heap break, which is the paragraph-aligned end
+# of BSS plus what the installation takes from the heap (the hook stacks,
+# dos_install_heap); in upper memory from the resident start (after the entry stub) to
+# the same break. The start-up part (com.ld) is not kept in either.
 # Also writes STACK: every function's stack use from the compiler's -fstack-usage
 # files under SU_DIR, largest first (the return address included; the assembly
 # helpers of platform/dos are not in it).
@@ -12,20 +14,31 @@ execute_process(COMMAND ${NM} ${ELF} OUTPUT_VARIABLE syms RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "nm failed on ${ELF}")
 endif()
-foreach(name __image_end __bss_end dos_install_heap)
+foreach(name __resident_start __rodata_start __data_start __image_end __bss_start __bss_end
+             __startup_start __startup_load_end dos_install_heap)
   if(NOT syms MATCHES "([0-9a-fA-F]+) [A-Za-z] ${name}\n")
     message(FATAL_ERROR "size report: no symbol ${name} in ${ELF}")
   endif()
   math(EXPR ${name} "0x${CMAKE_MATCH_1}")
 endforeach()
-math(EXPR heap_start "(${__bss_end} + 15) / 16 * 16")
-math(EXPR image_paras "${heap_start} / 16")
-math(EXPR heap_break "${heap_start} + ${dos_install_heap}")
-math(EXPR paras "(${heap_break} + 15) / 16")
-math(EXPR resident_bytes "${paras} * 16")
+math(EXPR image_paras "${__bss_end} / 16")
+math(EXPR heap_break "${__bss_end} + ${dos_install_heap}")
+math(EXPR low_paras "(${heap_break} + 15) / 16")
+math(EXPR low_bytes "${low_paras} * 16")
+math(EXPR up_paras "(${heap_break} - ${__resident_start} + 15) / 16")
+math(EXPR up_bytes "${up_paras} * 16")
+math(EXPR stub "${__resident_start} - 256")
+math(EXPR code "${__rodata_start} - ${__resident_start}")
+math(EXPR rodata "${__data_start} - ${__rodata_start}")
+math(EXPR data "${__image_end} - ${__data_start}")
+math(EXPR bss "${__bss_end} - ${__bss_start}")
+math(EXPR startup "${__startup_load_end} - ${__startup_start}")
+set(parts "code ${code}, read-only data ${rodata}, data ${data}, BSS ${bss}, hook stacks ${dos_install_heap}")
 set(report
   "VESTREL.COM: ${com_size} bytes, image end ${__bss_end} bytes (${image_paras} paragraphs) from the PSP\n"
-  "VESTREL.COM resident: ${paras} paragraphs (${resident_bytes} bytes): the image and ${dos_install_heap} bytes of hook stacks\n")
+  "VESTREL.COM resident in conventional memory: ${low_paras} paragraphs (${low_bytes} bytes): PSP 256, entry ${stub}, ${parts}\n"
+  "VESTREL.COM resident in upper memory: ${up_paras} paragraphs (${up_bytes} bytes): ${parts}\n"
+  "VESTREL.COM start-up part, not kept: ${startup} bytes\n")
 string(CONCAT report ${report})
 file(WRITE ${OUT} "${report}")
 message(STATUS "${report}")

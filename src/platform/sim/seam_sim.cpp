@@ -92,6 +92,12 @@ FarPtr seam_dispatch_entry() {
     return {SIM_DISPATCH_OFF, SIM_CODE_SEG};
 }
 
+// The simulated PC models the dispatcher for every call of the keyboard services too:
+// a call that passes gets the same answer from the previous handler either way.
+FarPtr seam_kbd_entry() {
+    return seam_dispatch_entry();
+}
+
 FarPtr seam_handler_address(HookHandler h) {
     auto& hs = handlers();
     for (size_t i = 0; i < hs.size(); ++i)
@@ -112,6 +118,10 @@ HookHandler handler_at(FarPtr p) {
 uint16_t seam_heap_start() {
     return uint16_t((sim::RESIDENT_OFF + sizeof(Resident) + 15) & ~15u);
 }
+uint16_t seam_resident_start() {
+    return 0x0100;
+}
+
 uint16_t seam_heap_end() {
     uint16_t limit = sim::config().heap_limit;
     return limit ? limit : 0xFF00; // the top of the segment holds the start-up stack

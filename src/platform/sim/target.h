@@ -5,3 +5,7 @@ extern Resident* g_resident_current;
 inline Resident& vr() {
     return *g_resident_current;
 }
+
+// Start-up-only code and data are placed apart only in the DOS link.
+#define STARTUP_CODE
+#define STARTUP_DATA
