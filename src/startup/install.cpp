@@ -18,22 +18,22 @@ namespace {
 struct InstallHook {
     uint8_t vector;
     char ident[HOOK_IDENT_SIZE];
-    HookHandler handler;
     // The keyboard services enter through their own entry, which passes the peeks
     // that need nothing of the hook straight on.
     bool kbd_entry;
+    HookHandler handler;
 };
 
 // In installation order, indexed by HookId.
 constexpr InstallHook INSTALL_HOOKS[HOOK_COUNT] = {
-    {.vector = 0x09, .ident = "QZ.VORAN.00 KEY", .handler = key_irq_handler, .kbd_entry = false},
-    {.vector = 0x08, .ident = "QZ.VORAN.00TICK", .handler = tick_handler, .kbd_entry = false},
-    {.vector = 0x28, .ident = "QZ.VORAN.00IDLE", .handler = idle_handler, .kbd_entry = false},
-    {.vector = 0x16, .ident = "QZ.VORAN.00 KBD", .handler = kbd_service_handler, .kbd_entry = true},
+    {.vector = 0x09, .ident = "QZ.VORAN.00 KEY", .kbd_entry = false, .handler = key_irq_handler},
+    {.vector = 0x08, .ident = "QZ.VORAN.00TICK", .kbd_entry = false, .handler = tick_handler},
+    {.vector = 0x28, .ident = "QZ.VORAN.00IDLE", .kbd_entry = false, .handler = idle_handler},
+    {.vector = 0x16, .ident = "QZ.VORAN.00 KBD", .kbd_entry = true, .handler = kbd_service_handler},
     {.vector = 0x10,
      .ident = "QZ.VORAN.00 VID",
-     .handler = video_service_handler,
-     .kbd_entry = false},
+     .kbd_entry = false,
+     .handler = video_service_handler},
 };
 static_assert(INSTALL_HOOKS[KEY_HOOK].vector == 0x09 && INSTALL_HOOKS[TICK_HOOK].vector == 0x08 &&
                   INSTALL_HOOKS[IDLE_HOOK].vector == 0x28 &&

@@ -38,7 +38,7 @@ TEST_F(Startup, InstallsWithTheBannerThePortAndTheParameterLines) {
     bundled_params();
     EXPECT_EQ(sim::start_program({}), -1);
     std::vector<std::string> lines = console_lines();
-    ASSERT_EQ(lines.size(), 18u);
+    ASSERT_EQ(lines.size(), 19u);
     EXPECT_EQ(lines[0], "\n");
     EXPECT_EQ(lines[1], "Vestrel  V1.00A\n");
     // The port's line, empty, three, empty, the options, empty, three, empty.
@@ -187,6 +187,7 @@ TEST_F(Startup, SavedSettingsAreLoadedAtInstallation) {
         EXPECT_EQ(vr().settings.rs.echo_mode, c.echo_mode);
         EXPECT_EQ(vr().settings.markers[1].row, c.marker_b_row);
         bool said = sim::console_text().find("Settings loaded from VESTREL.VRS.\n"
+                                             "Vestrel stays in conventional memory.\n"
                                              "Vestrel installed") != std::string::npos;
         EXPECT_EQ(said, c.length != 0) << sim::console_text();
     }
