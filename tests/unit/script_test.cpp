@@ -75,21 +75,38 @@ TEST(Script, ShowsTheInstalledCopysVectorsAndBlocks) {
     EXPECT_EQ(mem[1].substr(8, 4), seg) << "the program block";
 }
 
+// The calls as runs of one function: "01*1001 00" is 1001 calls of 01h, then one of 00h.
+std::string call_runs(const std::vector<uint8_t>& calls) {
+    std::string out;
+    for (size_t i = 0; i < calls.size();) {
+        size_t j = i;
+        while (j < calls.size() && calls[j] == calls[i]) ++j;
+        char buf[24];
+        std::snprintf(buf, sizeof buf, j - i > 1 ? "%s%02X*%zu" : "%s%02X", out.empty() ? "" : " ",
+                      calls[i], j - i);
+        out += buf;
+        i = j;
+    }
+    return out;
+}
+
 // What each kind of application asks the BIOS keyboard services, seen from a program
-// hooked on 16h; and what it writes with echo.
+// hooked on 16h; and what it writes with echo. A polling application peeks on and on
+// between two keys, until the keyboard model lets the next one come; none of them waits
+// for keys that will not come.
 TEST(Script, ApplicationsReadKeysTheirOwnWay) {
+    const std::string peeks = std::to_string(sim::SPIN_PEEKS + 1);
     struct Case {
         const char* app;
-        std::vector<uint8_t> calls; // AH of each INT 16h, for two keys
+        std::string calls; // AH of each INT 16h, for two keys
         const char* screen;
         int left_in_buffer;
     } cases[] = {
-        // A reader stops before a read that could only wait for keys never to come.
-        {"reader echo", {0x00, 0x00}, "ab", 0},
-        {"reader", {0x00, 0x00}, "", 0},
-        {"peeker echo", {0x01, 0x01, 0x00, 0x01, 0x01, 0x00, 0x01}, "ab", 0},
-        {"enhanced echo", {0x11, 0x11, 0x10, 0x11, 0x11, 0x10, 0x11}, "ab", 0},
-        {"none", {}, "", 2},
+        {"reader echo", "00*2", "ab", 0},
+        {"reader", "00*2", "", 0},
+        {"peeker echo", "01*" + peeks + " 00 01*" + peeks + " 00", "ab", 0},
+        {"enhanced echo", "11*" + peeks + " 10 11*" + peeks + " 10", "ab", 0},
+        {"none", "", "", 2},
     };
     for (const Case& c : cases) {
         std::istringstream in(std::string("app ") + c.app + "\n");
@@ -108,7 +125,7 @@ TEST(Script, ApplicationsReadKeysTheirOwnWay) {
         sim::queue_key(a);
         sim::queue_key(b);
         sim::app_run();
-        EXPECT_EQ(calls, c.calls) << c.app;
+        EXPECT_EQ(call_runs(calls), c.calls) << c.app;
         std::string want = c.screen;
         want.resize(2, ' ');
         EXPECT_EQ(sim::video_row_text(0).substr(0, 2), want) << c.app;
@@ -155,6 +172,18 @@ TEST(Script, ReadsThatRunOutInsideAHookGiveTheirSliceBack) {
     EXPECT_EQ(kbd.nesting, 0);
     EXPECT_EQ(kbd.stack_top, kbd.stack_base.off);
     EXPECT_TRUE(far_equal(sim::stack_pointer(), {0x1000, 0x0700}));
+}
+
+// A line read ahead for a wait inside a hook call that it cannot feed runs after the
+// call is abandoned, with its own line number when it is bad.
+TEST(Script, ALineThatCannotFeedAWaitRunsAfterIt) {
+    ScriptRun r = run("start\napp reader\nkeys alt+l\n\n# c\nkeys nosuchkey\n");
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.err, "test.script:6: keys: unknown key nosuchkey\n");
+    EXPECT_TRUE(contains(r.out, "note: the input ran out inside a hook call")) << r.out;
+    r = run("start\napp reader echo\nkeys alt+l\ntype T\nkeys u\n");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(sim::video_row_text(0).substr(0, 3), "Tu ") << "typed once the wait was left";
 }
 
 TEST(Script, ABadLineStopsTheRunNamingIt) {

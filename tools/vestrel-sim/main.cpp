@@ -162,6 +162,9 @@ const char* const SCRIPT_HELP =
     "                       with a handler that passes every call on\n"
     "  show vectors         vector: NN SSSS:OOOO for 08h, 09h, 10h, 16h and 28h\n"
     "  show memory          memory: SSSS PARAS OWNER (hex) for each DOS block\n"
+    "A keys line that ends while a hook waits for the next key (after a hot key it\n"
+    "swallowed, in reading mode) leaves that wait to the next keys or ticks line;\n"
+    "show, dos and hook lines run while it waits, and any other line ends it first.\n"
     "A bad line stops the run (exit status 2).\n";
 
 void usage(FILE* out) {

@@ -67,6 +67,26 @@ void set_indos(bool busy) {
     poke8(r.es, r.bx, busy ? 1 : 0);
 }
 
+// The keys of a keys line, queued as scripted input; false with *why (and nothing
+// queued) for a bad line.
+bool queue_keys(const std::vector<std::string>& w, std::string* why) {
+    if (w.size() < 2) return *why = "keys: no key named", false;
+    std::vector<Key> keys;
+    for (size_t i = 1; i < w.size(); ++i) {
+        Key k;
+        if (!key_by_name(w[i], &k)) return *why = "keys: unknown key " + w[i], false;
+        keys.push_back(k);
+    }
+    for (const Key& k : keys) queue_key(k);
+    return true;
+}
+
+bool parse_ticks(const std::vector<std::string>& w, long* n, std::string* why) {
+    if (w.size() == 2 && parse_number(w[1], 10, 0, 1000000, n)) return true;
+    *why = "ticks: a number of ticks";
+    return false;
+}
+
 // One command; false with *why set for a bad line.
 bool run_command(const std::string& line, std::string* why) {
     std::vector<std::string> w = split(line);
@@ -74,14 +94,7 @@ bool run_command(const std::string& line, std::string* why) {
     if (cmd == "start") {
         start_program(std::vector<std::string>(w.begin() + 1, w.end()));
     } else if (cmd == "keys") {
-        if (w.size() < 2) return *why = "keys: no key named", false;
-        std::vector<Key> keys;
-        for (size_t i = 1; i < w.size(); ++i) {
-            Key k;
-            if (!key_by_name(w[i], &k)) return *why = "keys: unknown key " + w[i], false;
-            keys.push_back(k);
-        }
-        for (const Key& k : keys) queue_key(k);
+        if (!queue_keys(w, why)) return false;
         app_run();
     } else if (cmd == "app") {
         static const struct {
@@ -107,8 +120,7 @@ bool run_command(const std::string& line, std::string* why) {
         app_type(line.substr(at));
     } else if (cmd == "ticks") {
         long n = 0;
-        if (w.size() != 2 || !parse_number(w[1], 10, 0, 1000000, &n))
-            return *why = "ticks: a number of ticks", false;
+        if (!parse_ticks(w, &n, why)) return false;
         app_ticks(int(n));
     } else if (cmd == "dos") {
         if (w.size() != 2 || (w[1] != "busy" && w[1] != "free"))
@@ -132,26 +144,94 @@ bool run_command(const std::string& line, std::string* why) {
     return true;
 }
 
+// The script being run: its lines, one of them read ahead at times, and its output.
+struct Script {
+    Script(std::istream& i, std::ostream& o) : in(i), out(o) {}
+    std::istream& in;
+    std::ostream& out;
+    int number = 0; // of the line last read
+    bool holding = false;
+    std::string held; // a line read ahead, run next
+    int held_number = 0;
+};
+
+// The next line with a command; false at the end.
+bool next_command(Script& s, std::string* line, int* number) {
+    if (s.holding) {
+        s.holding = false;
+        *line = s.held;
+        *number = s.held_number;
+        return true;
+    }
+    for (std::string l; std::getline(s.in, l);) {
+        ++s.number;
+        if (!l.empty() && l.back() == '\r') l.pop_back();
+        std::vector<std::string> w = split(l);
+        if (w.empty() || w[0][0] == '#') continue;
+        *line = l;
+        *number = s.number;
+        return true;
+    }
+    return false;
+}
+
+// The log of what a line made happen, written out after it.
+void flush(Script& s) {
+    s.out << render_log();
+    s.out.flush();
+    clear_events();
+}
+
+// A wait inside a hook call found the input used up (a keys line that ended on a
+// swallowed hot key, or inside reading mode): the lines that follow carry on with it as
+// the user's next actions would. Keys and ticks are given to the wait; show, dos and
+// hook lines run while it waits. Any other line, a bad one or the end of the script
+// ends the run, and the line read ahead runs once the hook call is abandoned.
+bool feed_wait(Script& s) {
+    flush(s); // the output of the line that ran out ends here
+    std::string line;
+    int number = 0;
+    while (next_command(s, &line, &number)) {
+        std::vector<std::string> w = split(line);
+        std::string why;
+        long ticks = 0;
+        if (w[0] == "keys" && queue_keys(w, &why)) return true;
+        if (w[0] == "ticks" && parse_ticks(w, &ticks, &why)) {
+            queue_ticks(int(ticks));
+            return true;
+        }
+        if ((w[0] == "show" || w[0] == "dos" || w[0] == "hook") && run_command(line, &why)) {
+            flush(s);
+            continue;
+        }
+        s.holding = true;
+        s.held = line;
+        s.held_number = number;
+        return false;
+    }
+    return false;
+}
+
 } // namespace
 
 int run_script(std::istream& in, const std::string& name, std::ostream& out, std::ostream& err) {
+    Script s(in, out);
+    set_input_source([&s] { return feed_wait(s); });
+    int status = 0;
+    std::string line;
     int number = 0;
-    for (std::string line; std::getline(in, line);) {
-        ++number;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        std::vector<std::string> w = split(line);
-        if (w.empty() || w[0][0] == '#') continue;
+    while (next_command(s, &line, &number)) {
         std::string why;
         bool ok = run_command(line, &why);
-        out << render_log();
-        out.flush();
-        clear_events();
+        flush(s);
         if (!ok) {
             err << name << ":" << number << ": " << why << "\n";
-            return 2;
+            status = 2;
+            break;
         }
     }
-    return 0;
+    set_input_source({});
+    return status;
 }
 
 } // namespace runner

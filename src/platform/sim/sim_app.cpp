@@ -29,21 +29,22 @@ void app_echo(uint16_t key) {
     app_write(c);
 }
 
-// A peeking program polls until a key waits; while none does, time goes on (the next
-// scripted key or ticks arrive).
-void app_poll_until_key(uint8_t peek) {
-    for (;;) {
-        Regs r = app_call(0x16, word(peek, 0));
-        if (!(r.flags & FLAG_ZF)) return;
-        if (!run_next_input()) input_ran_out();
-    }
+// An application that would now wait with no key waiting and none to come ends the
+// run here, before its call: ended inside the BIOS wait, the run would leave the
+// keyboard hook that the call passes through in the middle of its work.
+void app_end_when_idle() {
+    if (keys_buffer_empty() && input_left() == 0) input_ran_out();
 }
 
-// A reader that would now wait with no key waiting and none to come ends the run here,
-// before its call: ended inside the BIOS wait, the run would leave the keyboard hook
-// that the call passes through in the middle of its work for the next run to find.
-void app_end_before_idle_read() {
-    if (keys_buffer_empty() && input_left() == 0) input_ran_out();
+// A peeking program polls as fast as it can until a key waits; the keyboard model lets
+// time go on (the next scripted key or ticks) after a long run of empty peeks, so a
+// hook sees the many peeks between two keys that a real polling program makes.
+void app_poll_until_key(uint8_t peek) {
+    for (;;) {
+        app_end_when_idle();
+        Regs r = app_call(0x16, word(peek, 0));
+        if (!(r.flags & FLAG_ZF)) return;
+    }
 }
 
 // Never returns: it ends when a wait finds the scripted input used up.
@@ -51,7 +52,7 @@ void app_loop() {
     for (;;) {
         switch (g_kind) {
         case AppKind::Reader:
-            app_end_before_idle_read();
+            app_end_when_idle();
             app_echo(app_call(0x16, 0x0000).ax);
             break;
         case AppKind::Peeker:
@@ -70,9 +71,7 @@ void app_loop() {
                 app_echo(c);
             break;
         }
-        case AppKind::None:
-            if (!run_next_input()) input_ran_out();
-            break;
+        case AppKind::None: await_input(); break;
         }
     }
 }

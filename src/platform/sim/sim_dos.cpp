@@ -101,7 +101,9 @@ static void dos_console_input(Regs& r) {
         if (!run_next_input()) {
             --indos;
             set_irq(was);
-            input_ran_out();
+            input_ran_out(); // back only with more input queued
+            ++indos;
+            set_irq(true);
         }
     }
     Regs k{};

@@ -4,7 +4,6 @@
 #include "platform/sim/sim.h"
 
 #include <cctype>
-#include <cstdio>
 #include <cstdlib>
 #include <deque>
 
@@ -32,7 +31,6 @@ struct Input {
 std::deque<Input> g_input;
 int g_empty_peeks = 0; // in a row, since the last scripted event or key
 uint32_t g_input_ids = 0;
-std::function<void()> g_input_end;
 
 uint16_t next_slot(uint16_t off) {
     off = uint16_t(off + 2);
@@ -96,7 +94,7 @@ uint16_t report(uint16_t key, bool enhanced) {
 void wait_for_key() {
     while (buffer_empty()) {
         set_irq(true);
-        if (!run_next_input()) input_ran_out();
+        await_input();
         set_irq(false);
     }
 }
@@ -120,7 +118,7 @@ void int16(Regs& r) {
             if (++g_empty_peeks >= SPIN_PEEKS) {
                 g_empty_peeks = 0;
                 set_irq(true);
-                if (!run_next_input()) input_ran_out();
+                await_input();
                 set_irq(false);
             }
         } else {
@@ -200,12 +198,6 @@ std::string lower(const std::string& s) {
 }
 
 } // namespace
-
-void input_ran_out() {
-    if (g_input_end) g_input_end();
-    std::fprintf(stderr, "sim: a keyboard wait found no scripted input left\n");
-    std::abort();
-}
 
 bool key_by_name(const std::string& name, Key* out) {
     Key k;
@@ -314,18 +306,15 @@ bool run_next_input() {
     return true;
 }
 
-void set_input_end_handler(std::function<void()> h) {
-    g_input_end = std::move(h);
-}
-
-const std::function<void()>& input_end_handler() {
-    return g_input_end;
+void await_input() {
+    if (run_next_input()) return;
+    input_ran_out();
+    run_next_input();
 }
 
 void reset_keyboard() {
     g_latched.clear();
     g_input.clear();
-    g_input_end = nullptr;
     g_empty_peeks = 0;
     poke16(0x40, HEAD, FIRST);
     poke16(0x40, TAIL, FIRST);

@@ -50,6 +50,9 @@ void queue_ticks(int n);
 size_t input_left();
 // Runs the next scripted event with interrupts enabled; false when none is left.
 bool run_next_input();
+// What a wait does for its next event: runs it; when none is left, input_ran_out()
+// first (sim_program.h), which returns only once more input is queued.
+void await_input();
 
 void reset_keyboard();
 

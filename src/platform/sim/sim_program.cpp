@@ -120,39 +120,81 @@ void end_program(int code, bool resident) {
     std::longjmp(*g_exit_jump, 1);
 }
 
+// How a run ends when the scripted input is used up.
+//
+// The simulated PC runs the program's code as host code: an application's loop, the
+// hook handler its interrupt reached, the BIOS wait the handler chained to, nested on
+// the host stack as the interrupts nest. A wait that finds no scripted input left (the
+// BIOS keyboard services, DOS console input, a polling application) calls
+// input_ran_out(), which has two ways out:
+//  - Inside a hook call that the run entered, when the input source (the scenario
+//    runner's next script lines) queues more input, it returns and the wait goes on
+//    with that input. A hook is thus not left half-way through its work (its busy word
+//    set, reading mode active) between two lines of a script, which would make it pass
+//    every later call on unexamined.
+//  - Otherwise it longjmps to the setjmp below, abandoning the frames between body and
+//    the wait: nothing on them is destroyed, and the code after the wait never runs.
+//    What that code would have put back on its way out is put back here: the interrupt
+//    flag and the delivery of pending interrupts, the running copy, the exit path of a
+//    start-up that body entered (end_program's jump), the stack and code position; the
+//    hook calls abandoned give their slices back as their returns would
+//    (abandon_hook_calls). What the handlers themselves had under way stays as it was,
+//    and a note in the log says so.
+// Runs nest; input_ran_out leaves to the innermost. The other longjmp of the simulated
+// PC, end_program's, ends a start-up inside run_main, after which start_program puts
+// back what the start-up interrupted in the same way.
+namespace {
+struct InputRun {
+    std::jmp_buf jump;
+    size_t hook_calls; // in progress when the run began
+};
+InputRun* g_input_run = nullptr;
+InputSource g_input_source;
+} // namespace
+
 bool run_until_input_end(const std::function<void()>& body) {
-    std::jmp_buf here;
-    std::function<void()> outer_handler = input_end_handler();
-    std::jmp_buf* outer_exit = g_exit_jump;
+    InputRun run;
+    run.hook_calls = hook_calls_in_progress();
+    InputRun* const outer = g_input_run;
+    std::jmp_buf* const outer_exit = g_exit_jump;
     const ProcessorState was_processor = processor_state();
-    uint16_t was_ds = g_cur_ds;
-    Resident* was_res = g_resident_current;
-    size_t was_hook_calls = hook_calls_in_progress();
-    FarPtr was_stack = stack_pointer(), was_code = code_position();
-    // This frame stays alive; only the frames between body and the wait are abandoned.
-    set_input_end_handler([&here] { std::longjmp(here, 1); });
+    const uint16_t was_ds = g_cur_ds;
+    Resident* const was_res = g_resident_current;
+    const FarPtr was_stack = stack_pointer(), was_code = code_position();
+    g_input_run = &run;
     bool ran_out = false;
-    if (setjmp(here) == 0)
+    if (setjmp(run.jump) == 0)
         body();
     else
         ran_out = true;
-    set_input_end_handler(outer_handler);
+    g_input_run = outer;
     if (ran_out) {
         g_exit_jump = outer_exit;
         g_cur_ds = was_ds;
         g_resident_current = was_res;
         restore_processor_state(was_processor);
-        // The hook calls abandoned with those frames give their slices back; what the
-        // handlers themselves had under way (their busy words) stays as it was, which
-        // the log says, since later input then meets hooks that only pass calls on.
-        if (hook_calls_in_progress() > was_hook_calls)
+        if (hook_calls_in_progress() > run.hook_calls)
             log_event({Ev::Note, "note: the input ran out inside a hook call, which is "
                                  "abandoned as it stands"});
-        abandon_hook_calls(was_hook_calls);
+        abandon_hook_calls(run.hook_calls);
         set_stack_pointer(was_stack);
         set_code_position(was_code);
     }
     return ran_out;
+}
+
+void set_input_source(InputSource source) {
+    g_input_source = std::move(source);
+}
+
+void input_ran_out() {
+    InputRun* run = g_input_run;
+    if (!run) {
+        std::fprintf(stderr, "sim: a wait found no scripted input left\n");
+        std::abort();
+    }
+    if (hook_calls_in_progress() > run->hook_calls && g_input_source && g_input_source()) return;
+    std::longjmp(run->jump, 1);
 }
 
 void reset_programs() {

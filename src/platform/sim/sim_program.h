@@ -33,20 +33,20 @@ const char* program_argv(int i);
 // No copies, none running: part of reset().
 void reset_programs();
 
-// Called when a keyboard wait finds no scripted input left; it must not return
-// (run_until_input_end's handler leaves by longjmp). Without one the sim aborts.
-void set_input_end_handler(std::function<void()> h);
-const std::function<void()>& input_end_handler();
 // Runs body; returns true when a keyboard wait inside it ran out of scripted input,
-// false when body returned. Running out abandons body's frames with longjmp: keep no
-// C++ objects with destructors alive on them (the frames between body and the wait).
-// The interrupt flag, the running copy, the program's exit path, the stack and code
-// position are put back as they were when body was entered, and the hook calls left
-// inside it give their slices back as their returns would; the handlers' own state is
-// not put back, and a note in the log says that calls were abandoned.
+// false when body returned. Running out abandons body's frames with longjmp, so keep
+// no C++ objects with destructors alive on them; what is put back then, and when a
+// wait inside a hook call goes on instead, is told at its definition (sim_program.cpp).
 bool run_until_input_end(const std::function<void()>& body);
-// What a keyboard wait calls when the script is used up (the end-of-input handler).
-[[noreturn]] void input_ran_out();
+// Where more scripted input comes from when a wait inside a hook call finds none left:
+// the scenario runner queues the keys of its next script lines. True when it queued
+// some. An empty function: no source (the wait's run ends).
+using InputSource = std::function<bool()>;
+void set_input_source(InputSource source);
+// What a wait does when no scripted input is left: returns once the input source has
+// queued more (for a wait inside a hook call), else ends the innermost
+// run_until_input_end. Outside one the sim aborts.
+void input_ran_out();
 
 } // namespace sim
 
