@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace vsynth {
@@ -224,19 +225,32 @@ void EspeakBackend::synthesize(const Job& job) {
     running_generation_ = job.generation;
     std::string path;
     if (!config_.wav_dir.empty() && !wav_full_) {
-        path = wav_path(config_.wav_dir, next_wav_++);
-        if (wav_.open(path, sample_rate_))
-            wav_bytes_ += WAV_HEADER_BYTES;
-        else
-            path.clear();
+        if (wav_bytes_ + WAV_HEADER_BYTES > config_.wav_limit_bytes) {
+            wav_limit_reached();
+        } else {
+            path = wav_path(config_.wav_dir, next_wav_);
+            if (wav_.open(path, sample_rate_)) {
+                ++next_wav_;
+                wav_bytes_ += WAV_HEADER_BYTES;
+            } else {
+                path.clear();
+            }
+        }
     }
     espeak_Synth(job.text.c_str(), job.text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_AUTO,
                  nullptr, nullptr);
-    if (!path.empty()) {
-        wav_.close();
-        std::lock_guard<std::mutex> lock(mutex_);
-        wav_files_.push_back(path);
+    if (path.empty()) return;
+    const bool heard_nothing = wav_.data_bytes() == 0 && generation_.load() != job.generation;
+    wav_.close();
+    if (heard_nothing) {
+        // Stopped before its first sample played: as good as dropped, so no file.
+        std::remove(path.c_str());
+        wav_bytes_ -= WAV_HEADER_BYTES;
+        --next_wav_;
+        return;
     }
+    std::lock_guard<std::mutex> lock(mutex_);
+    wav_files_.push_back(path);
 }
 
 int EspeakBackend::callback(short* samples, int count, espeak_EVENT*) {
@@ -295,11 +309,16 @@ bool EspeakBackend::keep(const std::int16_t* samples, std::size_t count) {
     wav_.write(samples, n);
     wav_bytes_ += n * sizeof(std::int16_t);
     if (n == count) return true;
+    wav_limit_reached();
+    return false;
+}
+
+// Worker thread only.
+void EspeakBackend::wav_limit_reached() {
     wav_full_ = true;
     if (config_.notify)
         config_.notify("the WAV files have reached their limit of " +
                        size_text(config_.wav_limit_bytes) + "; no more are written");
-    return false;
 }
 
 } // namespace vsynth

@@ -78,6 +78,7 @@ class EspeakBackend : public SpeechBackend {
     EspeakBackend(const EspeakConfig& config, int sample_rate, std::shared_ptr<AudioSink> sink);
     void play(const std::int16_t* samples, std::size_t count);
     bool keep(const std::int16_t* samples, std::size_t count);
+    void wav_limit_reached();
     void run();
     void synthesize(const Job& job);
     void apply(const Params& p);

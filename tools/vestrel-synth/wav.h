@@ -22,6 +22,7 @@ class WavWriter {
     // Fills in the sizes the header could not know at the start.
     bool close();
     bool is_open() const { return file_ != nullptr; }
+    std::uint32_t data_bytes() const { return data_bytes_; }
 
   private:
     std::FILE* file_ = nullptr;
