@@ -24,9 +24,9 @@ vestrel_dos_compile_commands()
 # The worst-case stack use of each hook entry against its slice, from the compiler's
 # stack-usage and call-graph files of VESTREL.COM's objects and its disassembly; the slice
 # size and the hook entries come from the sources the program is built from. The build
-# fails when a hook leaves less than VESTREL_STACK_MIN_MARGIN bytes of its slice: the
-# smallest margin the program has (keyboard services).
-set(VESTREL_STACK_MIN_MARGIN 4)
+# fails when a hook leaves less than VESTREL_STACK_MIN_MARGIN bytes of its slice: room
+# for a change to add a frame without the next one overflowing it.
+set(VESTREL_STACK_MIN_MARGIN 32)
 find_package(Python3 COMPONENTS Interpreter)
 find_program(DOS_OBJDUMP objdump)
 if(NOT Python3_FOUND OR NOT DOS_OBJDUMP)

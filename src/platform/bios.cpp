@@ -7,22 +7,7 @@
 // these interrupts (the system's own included) see the call.
 int bios_call(int n, BiosRegs& r) {
     if (n < 0x10 || n > 0x1C) return -1;
-    // Every field set one by one: a zeroed copy would cost the stack a register.
-    Regs x;
-    x.ax = r.ax;
-    x.bx = r.bx;
-    x.cx = r.cx;
-    x.dx = r.dx;
-    x.si = x.di = x.bp = 0;
-    x.flags = 0;
-    x.ds = x.es = seam_ds();
-    if (seam_int(uint8_t(n), x) != 0) return -1;
-    r.ax = x.ax;
-    r.bx = x.bx;
-    r.cx = x.cx;
-    r.dx = x.dx;
-    r.flags = x.flags;
-    return 0;
+    return seam_bios_int(uint8_t(n), r);
 }
 
 // Keys with an ASCII code are handled by it, the others by their scan code.

@@ -4,10 +4,6 @@
 #pragma once
 #include "platform/seam.h"
 
-struct BiosRegs {
-    uint16_t ax = 0, bx = 0, cx = 0, dx = 0, flags = 0; // flags: out only
-};
-
 // Interrupt n (10h..1Ch only) with AX..DX; 0, or -1 and nothing called for other
 // numbers and when the stack has no room for the call (r unchanged).
 int bios_call(int n, BiosRegs& r);

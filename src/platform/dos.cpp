@@ -4,33 +4,17 @@
 #include "platform/bios.h"
 #include "platform/resident.h"
 
-struct DosRegs {
-    uint16_t ax, bx, cx, dx, si, di, ds, es;
-};
+// The block goes to the interrupt as it is: a copy of it would cost the stack of every
+// hook that reaches DOS (the settings dialogue's file calls) twenty bytes more.
+using DosRegs = Regs;
 
-// Loads the eight registers, clears the direction flag and issues 21h through the
-// vector table; everything but DS comes back. 0 when DOS returned with carry clear,
-// else the DOS error code (AX); -1 when the stack had no room for the call.
+// Clears the flags (the direction flag included) and issues 21h through the vector
+// table with the block; every register comes back. 0 when DOS returned with carry
+// clear, else the DOS error code (AX); -1 when the stack had no room for the call.
 static int dos_call(DosRegs& r) {
-    Regs x{};
-    x.ax = r.ax;
-    x.bx = r.bx;
-    x.cx = r.cx;
-    x.dx = r.dx;
-    x.si = r.si;
-    x.di = r.di;
-    x.ds = r.ds;
-    x.es = r.es;
-    x.flags = 0;                           // direction flag clear
-    if (seam_int(0x21, x) != 0) return -1; // no room on the stack: nothing called
-    r.ax = x.ax;
-    r.bx = x.bx;
-    r.cx = x.cx;
-    r.dx = x.dx;
-    r.si = x.si;
-    r.di = x.di;
-    r.es = x.es;
-    return (x.flags & FLAG_CF) ? r.ax : 0;
+    r.flags = 0;
+    if (seam_int(0x21, r) != 0) return -1; // no room on the stack: nothing called
+    return (r.flags & FLAG_CF) ? r.ax : 0;
 }
 
 static DosRegs dos_regs(uint16_t ax) {

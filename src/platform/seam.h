@@ -43,6 +43,11 @@ inline uint16_t word(uint8_t h, uint8_t l) {
     return static_cast<uint16_t>((h << 8) | l);
 }
 
+// The registers of a BIOS service call: AX..DX in and out, the flags out only.
+struct BiosRegs {
+    uint16_t ax = 0, bx = 0, cx = 0, dx = 0, flags = 0;
+};
+
 struct HookRegs;
 struct HookBlock;
 using HookHandler = void (*)(HookRegs* frame, HookBlock* block);
@@ -53,6 +58,12 @@ using HookHandler = void (*)(HookRegs* frame, HookBlock* block);
 // caller's IF is restored. Result 0; -1 when the stack has no room left above the
 // current stack limit for the call (nothing called, r unchanged).
 int seam_int(uint8_t n, Regs& r);
+
+// Interrupt n as seam_int issues it, with AX..DX from r, SI, DI and BP 0, DS = ES = the
+// program's data segment and no flags of the caller's but IF; AX..DX and the flags come
+// back into r. What a BIOS service needs, without a full register block on the stack
+// of the hooks that call it. Results as seam_int.
+int seam_bios_int(uint8_t n, BiosRegs& r);
 
 // Enters the interrupt handler at `target` as an INT instruction would with r.flags
 // as the flags it pushes (used to chain to a previous handler); results as seam_int.

@@ -131,6 +131,71 @@ dos_int:
     retl
     .size dos_int, . - dos_int
 
+/* int dos_bios_int(uint8_t n, BiosRegs* r): vector n entered as dos_int enters it, with
+   AX..DX from r (ax bx cx dx flags, one word each), SI, DI and BP 0, DS and ES the
+   program's, and F the caller's IF alone; AX..DX and the flags it returns go into r.
+   The BIOS calls of the hooks' deepest paths come here: no register block of ten words
+   on the slice, and less of this function's own. Results as dos_int. */
+    .globl dos_bios_int
+    .type dos_bios_int, @function
+dos_bios_int:
+    STACK_CHECK
+    movzbl %al, %ecx
+    shlw $2, %cx
+    pushw %es
+    pushw $0
+    popw %es
+    movl %es:(%ecx), %eax       /* the vector: offset, then segment */
+    popw %es
+    pushl %ebp
+    pushl %edi
+    pushl %esi
+    pushl %ebx
+    pushw %dx                   /* r, found again at 6(%esp) after the handler */
+    pushfw                      /* the caller's flags */
+    movzwl %dx, %ebx
+    pushfw
+    popw %cx
+    andw $0x0200, %cx           /* F: the caller's IF */
+    pushw %cx                   /* the handler's return frame: flags, */
+    pushw %cs                   /* return segment, */
+    pushw $.Lbios_back          /* return offset */
+    xorw %cx, %cx
+    pushw %cx                   /* the frame that enters the handler: flags, */
+    pushl %eax                  /* offset, then segment */
+    movw 0(%ebx), %ax
+    movw 4(%ebx), %cx
+    movw 6(%ebx), %dx
+    movw 2(%ebx), %bx
+    xorw %si, %si
+    xorw %di, %di
+    xorw %bp, %bp
+    iretw
+.Lbios_back:
+    pushfw
+    pushw %bx
+    pushw %cs                   /* the program's segment, for r */
+    popw %ds
+    movzwl 6(%esp), %ebx        /* r */
+    movw %ax, 0(%ebx)
+    movw %cx, 4(%ebx)
+    movw %dx, 6(%ebx)
+    popw 2(%ebx)
+    popw 8(%ebx)
+    pushw %cs                   /* the caller's flags again, by an interrupt return */
+    pushw $1f
+    iretw
+1:  addl $2, %esp
+    pushw %ds                   /* C++ code runs with ES = DS */
+    popw %es
+    popl %ebx
+    popl %esi
+    popl %edi
+    popl %ebp
+    xorl %eax, %eax
+    retl
+    .size dos_bios_int, . - dos_bios_int
+
 /* void dos_far_copy(uint32_t dst, uint32_t src, uint16_t n): far addresses as
    segment << 16 | offset. A forward byte move with 16-bit offsets, so offsets wrap
    inside their segments as a real-mode string move does. */

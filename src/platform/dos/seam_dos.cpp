@@ -14,6 +14,7 @@ extern char __startup_end[];
 // From far.S.
 int dos_call_far(uint32_t target, Regs* r);
 int dos_int(uint8_t n, Regs* r);
+int dos_bios_int(uint8_t n, BiosRegs* r);
 void dos_far_copy(uint32_t dst, uint32_t src, uint16_t n);
 // dispatch.S
 void hook_dispatch();
@@ -135,6 +136,10 @@ STARTUP_CODE const char* seam_argv(int i) {
 
 int seam_call_handler(FarPtr target, Regs& r) {
     return dos_call_far(far_word(target), &r);
+}
+
+int seam_bios_int(uint8_t n, BiosRegs& r) {
+    return dos_bios_int(n, &r);
 }
 
 int seam_int(uint8_t n, Regs& r) {

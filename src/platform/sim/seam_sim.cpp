@@ -17,6 +17,22 @@ int seam_call_handler(FarPtr target, Regs& r) {
     return 0;
 }
 
+int seam_bios_int(uint8_t n, BiosRegs& r) {
+    Regs x{};
+    x.ax = r.ax;
+    x.bx = r.bx;
+    x.cx = r.cx;
+    x.dx = r.dx;
+    x.ds = x.es = seam_ds();
+    if (seam_int(n, x) != 0) return -1;
+    r.ax = x.ax;
+    r.bx = x.bx;
+    r.cx = x.cx;
+    r.dx = x.dx;
+    r.flags = x.flags;
+    return 0;
+}
+
 int seam_int(uint8_t n, Regs& r) {
     r.flags = uint16_t((r.flags & ~FLAG_IF) | (sim::irq_enabled() ? FLAG_IF : 0));
     return seam_call_handler(sim::vector(n), r);
