@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what the tests need (Debian), builds the normal and the sanitizer
-# configuration, and runs every test (and the fuzzer, when clang++ is there) but the
+# configuration, and runs every test and a short run of the fuzz targets, but the
 # long DOSBox runs of the label "soak" (tools/soak).
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -29,13 +29,8 @@ cmake --build build -j"$jobs"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVESTREL_SANITIZE=ON -DVESTREL_DOS=OFF >/dev/null
 cmake --build build-asan -j"$jobs"
 ctest --test-dir build-asan --output-on-failure -j"$jobs" -LE dos
-# The parameter-file fuzzer needs libFuzzer, which comes with clang; without clang the
-# seeded random loop of the unit tests (run above, sanitizers included) stands alone.
-if command -v clang++ >/dev/null 2>&1; then
-  CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVESTREL_SANITIZE=ON \
-    -DVESTREL_FUZZ=ON -DVESTREL_DOS=OFF >/dev/null
-  cmake --build build-fuzz -j"$jobs" --target param_file_fuzz
-  ctest --test-dir build-fuzz --output-on-failure -L fuzz
-fi
+# The fuzz targets, briefly (tools/fuzz installs clang where it is missing; long runs:
+# tools/fuzz --runs 1000000).
+tools/fuzz --seconds 10
 # The whole suite last, so its summary closes the output.
 ctest --test-dir build --output-on-failure -j"$jobs" -LE soak

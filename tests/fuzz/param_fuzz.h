@@ -6,32 +6,16 @@
 // different bytes behind each line's first zero byte: the synthesizer must receive
 // exactly the same bytes. After a step, positions must be 0..127 and inside their line.
 #pragma once
-#include "platform/resident.h"
-#include "platform/sim/sim.h"
+#include "fuzz_machine.h"
 #include "speech/synth.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
-#include <unistd.h>
 
 namespace param_fuzz {
 
-inline const std::string& folder() {
-    static std::string dir = [] {
-        char tmpl[] = "/tmp/vestrel-fuzz-XXXXXX";
-        const char* p = mkdtemp(tmpl);
-        if (!p) std::abort();
-        return std::string(p);
-    }();
-    return dir;
-}
-
 [[noreturn]] inline void fail(const char* what) {
-    std::fprintf(stderr, "param fuzz: %s\n", what);
-    std::abort();
+    fuzz_machine::fail("param fuzz", what);
 }
 
 // The stored position of line n after a step on it, against the line's end.
@@ -95,17 +79,11 @@ inline std::string run_once(const char (*loaded)[PARAM_LINE_SIZE], uint8_t garba
 // Runs one input. The first bytes (when there are enough) also choose the read
 // positions a settings file might have left; all of the input is the file.
 inline void run(const uint8_t* data, size_t size) {
-    std::string file(reinterpret_cast<const char*>(data), size);
-    {
-        std::ofstream f(folder() + "/DEFAULT.VRL", std::ios::binary | std::ios::trunc);
-        f << file;
-    }
+    fuzz_machine::start("param fuzz", [] {});
+    fuzz_machine::watch_far_copies("param fuzz");
+    fuzz_machine::write_file("DEFAULT.VRL", data, size);
     uint8_t starts[15] = {0, 0, 0, 127, 200, 5, 1, 64, 255, 9, 0, 3, 100, 128, 17};
     for (size_t i = 0; i < 15 && i < size; i += 2) starts[i] = data[i];
-    sim::Config cfg;
-    cfg.dir = folder();
-    sim::reset(cfg);
-    sim::load_program();
     load_param_file();
     static char loaded[PARAM_LINE_COUNT][PARAM_LINE_SIZE];
     std::memcpy(loaded, vr().speech.param_lines, sizeof loaded);

@@ -75,3 +75,42 @@ TEST(SimMachine, TheShellRunsOnWithInterruptsEnabledAfterAStart) {
     sim::start_program({"-?"});
     EXPECT_TRUE(seam_irq_enabled());
 }
+
+// What the fuzz bodies rely on between inputs: memory, DOS blocks and the loaded copies
+// as they were at the checkpoint, devices restarted, the log mode kept.
+TEST(SimMachine, RewindBringsBackTheCheckpointedMachine) {
+    sim::reset();
+    uint16_t psp = sim::load_program();
+    ASSERT_NE(psp, 0);
+    sim::poke8(psp, 0x80, 0x11);
+    sim::poke8(0xB800, 0x0000, 'A');
+    sim::queue_key('x', 0x2D);
+    sim::checkpoint();
+    const std::vector<sim::Block> blocks = sim::blocks();
+
+    sim::poke8(psp, 0x80, 0x22);
+    sim::poke8(0xB800, 0x0000, 'B');
+    sim::poke8(0x0000, 0x0200, 0x33); // the vector table
+    uint16_t second = sim::load_program();
+    ASSERT_NE(second, 0);
+    sim::keep_log(false);
+    sim::log_bytes(sim::Ev::Synth, 'q');
+    sim::log_bytes(sim::Ev::Console, 'c');
+    EXPECT_TRUE(sim::events().empty());
+    EXPECT_EQ(sim::synth_bytes(), "q");
+
+    sim::rewind();
+    EXPECT_EQ(sim::peek8(psp, 0x80), 0x11);
+    EXPECT_EQ(sim::peek8(0xB800, 0x0000), 'A');
+    EXPECT_EQ(sim::peek8(0x0000, 0x0200), 0x00);
+    EXPECT_EQ(sim::blocks().size(), blocks.size());
+    EXPECT_EQ(sim::copies().size(), 1u);
+    EXPECT_EQ(sim::current_ds(), psp);
+    EXPECT_EQ(sim::input_left(), 0u); // the keyboard restarts empty
+    EXPECT_EQ(sim::synth_bytes(), "");
+    sim::log_bytes(sim::Ev::Synth, 'r');
+    EXPECT_TRUE(sim::events().empty()); // still no log
+    sim::reset();
+    sim::log_bytes(sim::Ev::Synth, 's');
+    EXPECT_EQ(sim::events().size(), 1u); // a reset keeps the log again
+}

@@ -27,6 +27,9 @@ void set_carry(Regs& r, uint16_t error) {
 const std::vector<Block>& blocks() {
     return g_blocks;
 }
+void restore_blocks(const std::vector<Block>& b) {
+    g_blocks = b;
+}
 
 uint16_t dos_alloc(uint16_t paras, uint16_t owner) {
     ++g_alloc_count;

@@ -14,6 +14,8 @@ struct Block {
     uint16_t owner = 0; // PSP segment of the owner
 };
 const std::vector<Block>& blocks();
+// Puts back blocks that blocks() gave earlier (the machine's rewind).
+void restore_blocks(const std::vector<Block>& b);
 // 0 when there is no room (or an injected allocation failure).
 uint16_t dos_alloc(uint16_t paras, uint16_t owner);
 // Gives a block another owner, as DOS does when a program allocates for itself.

@@ -6,6 +6,8 @@
 namespace sim {
 namespace {
 std::vector<Event> g_events;
+bool g_keep = true;
+std::string g_synth; // the synthesizer's bytes while no log is kept
 } // namespace
 
 const std::vector<Event>& events() {
@@ -13,11 +15,20 @@ const std::vector<Event>& events() {
 }
 void clear_events() {
     g_events.clear();
+    g_synth.clear();
+}
+void keep_log(bool on) {
+    g_keep = on;
+    clear_events();
 }
 void log_event(const Event& e) {
-    g_events.push_back(e);
+    if (g_keep) g_events.push_back(e);
 }
 void log_bytes(Ev kind, uint8_t byte, int port) {
+    if (!g_keep) {
+        if (kind == Ev::Synth) g_synth.push_back(char(byte));
+        return;
+    }
     if (!g_events.empty()) {
         Event& last = g_events.back();
         bool ended = !last.bytes.empty() &&
@@ -87,7 +98,7 @@ static std::string joined(Ev kind) {
     return s;
 }
 std::string synth_bytes() {
-    return joined(Ev::Synth);
+    return g_keep ? joined(Ev::Synth) : g_synth;
 }
 std::string console_text() {
     std::string raw = joined(Ev::Console), text;

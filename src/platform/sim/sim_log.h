@@ -16,6 +16,10 @@ struct Event {
 };
 const std::vector<Event>& events();
 void clear_events();
+// Whether events are kept (the default, and after reset). Without the log only the
+// synthesizer's bytes are collected, for synth_bytes(): long runs of short inputs (the
+// fuzz targets) need nothing else and skip the cost of a record per byte.
+void keep_log(bool on);
 void log_bytes(Ev kind, uint8_t byte, int port = 0);
 void log_event(const Event& e);
 // The log in the scenario runner's line format (console:, synth:, tone:, exit: ...).

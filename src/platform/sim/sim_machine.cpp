@@ -3,6 +3,8 @@
 #include "platform/sim/sim.h"
 #include "platform/sim/sim_app.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -138,18 +140,16 @@ Config& config() {
     return g_config;
 }
 
-void reset(const Config& cfg) {
-    g_config = cfg;
+// Every device in its start state, every vector at an interrupt return in ROM; the
+// memory beyond them and the programs are left to the caller.
+static void reset_devices() {
     watch_far_copies({});
-    std::memset(g_mem, 0, sizeof g_mem);
     g_code.clear();
     g_if = true;
     g_pending_irqs.clear();
     for (auto& p : g_ports) p = 0;
     g_devices.clear();
     clear_events();
-    reset_programs();
-    // Every vector starts at an interrupt return in ROM, as unused vectors do.
     for (int n = 0; n < 256; ++n) {
         FarPtr p = rom_entry(uint8_t(n));
         g_mem[linear(p)] = 0xCF;
@@ -162,6 +162,49 @@ void reset(const Config& cfg) {
     reset_dos();
     reset_hooks();
     reset_app();
+}
+
+void reset(const Config& cfg) {
+    g_config = cfg;
+    keep_log(true);
+    std::memset(g_mem, 0, sizeof g_mem);
+    reset_programs();
+    reset_devices();
+}
+
+namespace {
+constexpr uint32_t VIDEO_START = 0xA0000;
+struct Checkpoint {
+    std::vector<uint8_t> mem, ports;
+    std::vector<Block> blocks;
+    std::vector<Copy> copies;
+    uint16_t running_ds = 0;
+};
+Checkpoint g_checkpoint;
+} // namespace
+
+void checkpoint() {
+    Checkpoint& c = g_checkpoint;
+    c.mem.assign(g_mem, g_mem + MEM_SIZE);
+    c.ports.assign(g_ports, g_ports + sizeof g_ports);
+    c.blocks = blocks();
+    c.copies = copies();
+    c.running_ds = current_ds();
+}
+
+void rewind() {
+    const Checkpoint& c = g_checkpoint;
+    if (c.mem.size() != MEM_SIZE) std::abort(); // no checkpoint taken
+    reset_devices();
+    // Conventional memory up to the end of the last DOS block, then video memory, the
+    // ROM and beyond: the free memory between holds nothing that a program put there.
+    uint32_t used = 0;
+    for (const Block& b : c.blocks) used = std::max(used, (uint32_t(b.seg) + b.paras) << 4);
+    std::memcpy(g_mem, c.mem.data(), used);
+    std::memcpy(g_mem + VIDEO_START, c.mem.data() + VIDEO_START, MEM_SIZE - VIDEO_START);
+    std::memcpy(g_ports, c.ports.data(), sizeof g_ports);
+    restore_blocks(c.blocks);
+    restore_programs(c.copies, c.running_ds);
 }
 
 } // namespace sim

@@ -89,5 +89,13 @@ struct Config {
 // device in its start state, log empty.
 void reset(const Config& cfg = Config());
 Config& config();
+// The machine as it stands (memory, ports, DOS memory blocks, the loaded programs and
+// the running one), kept so that rewind() brings it back between the inputs of a long
+// run far faster than reset() and a new set-up. rewind() puts every device in its start
+// state as reset() does, before the memory comes back: the screen is set up again
+// afterwards (video_setup), and the event log is empty, kept or not as before. Free
+// DOS memory beyond the last block is not copied back: no program owns anything there.
+void checkpoint();
+void rewind();
 
 } // namespace sim

@@ -202,5 +202,11 @@ void reset_programs() {
     g_cur_ds = 0;
     g_resident_current = nullptr;
 }
+void restore_programs(const std::vector<Copy>& c, uint16_t ds) {
+    g_copies = c;
+    g_cur_ds = 0;
+    g_resident_current = nullptr;
+    if (ds) enter_copy(ds);
+}
 
 } // namespace sim

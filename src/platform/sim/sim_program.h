@@ -32,6 +32,9 @@ int program_argc();
 const char* program_argv(int i);
 // No copies, none running: part of reset().
 void reset_programs();
+// Puts back the copies that copies() gave and makes the one at ds the running one (the
+// machine's rewind; their memory comes back with the machine's).
+void restore_programs(const std::vector<Copy>& c, uint16_t ds);
 
 // Runs body; returns true when a keyboard wait inside it ran out of scripted input,
 // false when body returned. Running out abandons body's frames with longjmp, so keep
