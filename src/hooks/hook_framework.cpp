@@ -91,16 +91,20 @@ STARTUP_CODE int hook_detect(int n, const char* ident, FarPtr* prev_vector, uint
     if (n < 0 || n > 255) return 2;
     FarPtr target;
     get_vector(n, &target);
-    hook_probe_read(target, offsetof(HookBlock, signature), 4);
-    if (hook_probe_word(0) != HOOK_SIGNATURE) return 1;
-    if (hook_probe_word(2) != HOOK_SIGNATURE_CHECK) return 1;
-    hook_probe_read(target, offsetof(HookBlock, ident), HOOK_IDENT_SIZE);
-    if (!hook_bytes_equal(vr().hooks.probe, ident, HOOK_IDENT_SIZE)) return 1;
+    if (!hook_block_carries(target, ident)) return 1;
     hook_probe_read(target, offsetof(HookBlock, owner_psp), 6);
     *owner_psp = hook_probe_word(0);
     prev_vector->off = hook_probe_word(2);
     prev_vector->seg = hook_probe_word(4);
     return 0;
+}
+
+bool hook_block_carries(FarPtr target, const char* ident) {
+    hook_probe_read(target, offsetof(HookBlock, signature), 4);
+    if (hook_probe_word(0) != HOOK_SIGNATURE) return false;
+    if (hook_probe_word(2) != HOOK_SIGNATURE_CHECK) return false;
+    hook_probe_read(target, offsetof(HookBlock, ident), HOOK_IDENT_SIZE);
+    return hook_bytes_equal(vr().hooks.probe, ident, HOOK_IDENT_SIZE);
 }
 
 // Lets the handler the vector held before act on the interrupted code's registers, as

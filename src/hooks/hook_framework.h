@@ -102,6 +102,9 @@ void hook_fill(HookBlock* block, const HookPlace& at, HookHandler handler, const
                void* stack, uint16_t slice_size, uint16_t nesting_limit);
 int hook_take_vector(int n, FarPtr block);
 int hook_detect(int n, const char* ident, FarPtr* prev_vector, uint16_t* owner_psp);
+// Whether the memory at `target` holds an installed hook block with this ident (its
+// signature, check word and ident), wherever it is and whatever points at it.
+bool hook_block_carries(FarPtr target, const char* ident);
 int hook_chain(FarPtr* prev_vector, HookRegs* frame);
 
 // The first thing every hook handler asks: until start-up has finished, a hook only

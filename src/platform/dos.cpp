@@ -47,6 +47,13 @@ STARTUP_CODE FarPtr dos_indos_address() {
     return {r.bx, r.es};
 }
 
+// The list of lists (function 52h) holds the first MCB's segment in the word before it.
+uint16_t dos_first_mcb() {
+    DosRegs r = dos_regs(0x5200);
+    dos_call(r);
+    return far_peek16({uint16_t(r.bx - 2), r.es});
+}
+
 // DOS reads a name by address, so it must be resident: the caller's text is copied
 // into the scratch area (unless it already is there). Too long a name is no valid path.
 static int name_to_scratch(const char* name) {

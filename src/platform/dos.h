@@ -6,6 +6,8 @@
 int get_vector(int n, FarPtr* out); // 1 without calling DOS outside 0..255
 int set_vector(int n, FarPtr p);
 FarPtr dos_indos_address();
+// The segment of the first arena header (MCB) of DOS's memory chain.
+uint16_t dos_first_mcb();
 
 int dos_create(const char* name, int* handle); // handle -1 on failure
 int dos_open(const char* name, int mode, int* handle);

@@ -58,6 +58,46 @@ bool install_find_copy(FoundCopy* found) {
     return true;
 }
 
+// Arena headers are read at most this many times: a chain that loops or runs wild is
+// given up on, and no copy is reported from it.
+constexpr int MCB_WALK_LIMIT = 4096;
+enum : uint8_t { MCB_MIDDLE = 'M', MCB_LAST = 'Z' };
+
+// Whether a block of DOS memory is a copy's program block: the five hook blocks at
+// their place in its data segment (the .COM's segment is the block's), inside the block.
+bool install_copy_in_block(uint16_t seg, uint16_t paras) {
+    for (int id = 0; id < HOOK_COUNT; ++id) {
+        FarPtr at{far_address(&vr().hooks.blocks[id]).off, seg};
+        if (uint32_t(at.off) + sizeof(HookBlock) > uint32_t(paras) * 16) return false;
+        if (!hook_block_carries(at, INSTALL_HOOKS[id].ident)) return false;
+    }
+    return true;
+}
+
+// A copy that a later resident program has covered by hooking the same vectors is no
+// longer seen through them, but it is still in memory: DOS's memory chain is walked for
+// a block in use, other than this program's own, that holds one.
+bool install_find_hidden_copy() {
+    const uint16_t own = seam_psp();
+    uint16_t mcb = dos_first_mcb();
+    for (int n = 0; n < MCB_WALK_LIMIT; ++n) {
+        uint8_t kind = far_peek8({0, mcb});
+        if (kind != MCB_MIDDLE && kind != MCB_LAST) return false;
+        uint16_t owner = far_peek16({1, mcb}), paras = far_peek16({3, mcb});
+        uint32_t seg = uint32_t(mcb) + 1;
+        if (owner != 0 && owner != own && install_copy_in_block(uint16_t(seg), paras)) return true;
+        if (kind == MCB_LAST || seg + paras > 0xFFFF) return false;
+        mcb = uint16_t(seg + paras);
+    }
+    return false;
+}
+
+[[noreturn]] void install_cannot_remove() {
+    console_write(" but it can't be removed -- aborting.\n");
+    beep_error();
+    dos_exit(EXIT_CANNOT_REMOVE);
+}
+
 // Only a copy whose hooks all belong to one program can be taken out: its vectors go
 // back to what they held before it, then its memory is released.
 [[noreturn]] void install_remove_copy(const FoundCopy& found) {
@@ -71,9 +111,7 @@ bool install_find_copy(FoundCopy* found) {
         console_write(" and successfully removed.\n");
         dos_exit(0);
     }
-    console_write(" but it can't be removed -- aborting.\n");
-    beep_error();
-    dos_exit(EXIT_CANNOT_REMOVE);
+    install_cannot_remove();
 }
 
 // Every stack is had before any vector is touched, so running out of memory leaves the
@@ -108,9 +146,14 @@ void install_say_segment(uint16_t seg) {
 // (-r), or refuses a second one.
 void install_or_remove() {
     FoundCopy found;
-    if (install_find_copy(&found)) {
+    bool on_vectors = install_find_copy(&found);
+    if (on_vectors || install_find_hidden_copy()) {
         console_write("Previous copy of VRL detected");
-        if (vr().startup.remove_requested) install_remove_copy(found);
+        if (vr().startup.remove_requested) {
+            // A copy under a later program cannot have its vectors back.
+            if (on_vectors) install_remove_copy(found);
+            install_cannot_remove();
+        }
         console_write(" -- aborting.\n");
         dos_exit(0);
     }

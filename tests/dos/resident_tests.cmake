@@ -4,7 +4,8 @@ find_package(Python3 COMPONENTS Interpreter)
 if(NOT Python3_FOUND)
   return()
 endif()
-foreach(case hooktest residency prompt screen_echo settings settings_tool reading_extras stack_marks)
+foreach(case hooktest residency hidden_copy prompt screen_echo settings settings_tool reading_extras
+             stack_marks)
   add_test(NAME dos.${case}
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/dos/resident_tests.py
             --build ${CMAKE_BINARY_DIR} ${case})

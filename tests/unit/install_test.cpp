@@ -6,10 +6,12 @@
 #include "platform/bios.h"
 #include "platform/resident.h"
 #include "platform/sim/sim.h"
+#include "startup/startup.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -140,24 +142,89 @@ TEST_F(InstallTest, RemovalWithoutACopy) {
 
 // Another program hooking any one of the vectors later hides the copy: "-r" finds
 // nothing and touches nothing, and a plain start installs a second copy on top.
-TEST_F(InstallTest, AVectorHookedLaterHidesTheCopy) {
-    for (uint8_t n : HOOKED) {
+// A later resident program: a DOS block of its own whose code chains to what the
+// vectors held before, hooked on `vectors`.
+uint16_t later_program(const std::vector<uint8_t>& vectors) {
+    uint16_t seg = sim::dos_alloc(0x10, 0);
+    sim::dos_set_owner(seg, seg);
+    uint16_t off = 0;
+    for (uint8_t n : vectors) {
+        FarPtr below = sim::vector(n);
+        sim::place_code({off, seg}, [below](Regs& r) { seam_call_handler(below, r); });
+        sim::set_vector_raw(n, {off, seg});
+        off = uint16_t(off + 4);
+    }
+    return seg;
+}
+
+// A copy covered by a later program on one vector or on all five is found in memory:
+// a second start refuses and installs nothing, -r refuses with the error beep and
+// exit 105 and leaves every vector as it is.
+TEST_F(InstallTest, ACopyUnderALaterProgramIsFoundButNotRemoved) {
+    const std::vector<std::vector<uint8_t>> covers = {
+        {0x09}, {0x08}, {0x28}, {0x16}, {0x10}, {0x09, 0x08, 0x28, 0x16, 0x10}};
+    for (const auto& cover : covers) {
         sim::reset();
         int code = 0;
         start({}, &code);
-        FarPtr below = sim::vector(n);
-        sim::place_code({0x0000, 0x7100}, [below](Regs& r) { seam_call_handler(below, r); });
-        sim::set_vector_raw(n, {0x0000, 0x7100});
+        ASSERT_EQ(code, -1);
+        later_program(cover);
         auto table = vector_table();
+        auto blocks = sim::blocks().size();
         std::string out = start({"-r"}, &code);
-        EXPECT_TRUE(contains(out, "Previous copy of VRL not found -- aborting.\n"))
-            << int(n) << out;
-        EXPECT_EQ(code, 0);
+        EXPECT_TRUE(contains(out, "Previous copy of VRL detected but it can't be removed -- "
+                                  "aborting.\n"))
+            << int(cover[0]) << out;
+        EXPECT_EQ(code, EXIT_CANNOT_REMOVE);
+        EXPECT_TRUE(has_tone()) << "the error beep";
         EXPECT_EQ(vector_table(), table);
         out = start({}, &code);
-        EXPECT_EQ(code, -1) << int(n) << out;
-        EXPECT_EQ(sim::copies().size(), 3u);
-        EXPECT_TRUE(sim::copies()[2].resident);
+        EXPECT_TRUE(contains(out, "Previous copy of VRL detected -- aborting.\n")) << out;
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(vector_table(), table);
+        EXPECT_EQ(sim::blocks().size(), blocks) << "nothing installed";
+    }
+}
+
+// Once the later program has given the vectors back, -r removes the copy as usual.
+TEST_F(InstallTest, RemovingTheLaterProgramFirstLetsTheCopyGo) {
+    int code = 0;
+    start({}, &code);
+    auto before = vector_table();
+    uint16_t later = later_program({0x09, 0x08, 0x28, 0x16, 0x10});
+    std::memcpy(sim::mem(), before.data(), before.size());
+    sim::dos_free(later);
+    std::string out = start({"-r"}, &code);
+    EXPECT_TRUE(contains(out, "Previous copy of VRL detected and successfully removed.\n")) << out;
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(vector_table(), original);
+}
+
+// Only a block in use with all five hook blocks intact counts: otherwise no copy is
+// reported and a start installs.
+TEST_F(InstallTest, AHiddenCopyNeedsAllFiveHookBlocksInABlockInUse) {
+    struct Case {
+        const char* what;
+        void (*spoil)(uint16_t psp);
+    } cases[] = {
+        {"one ident changed",
+         [](uint16_t) { copy_record(0).hooks.blocks[VID_HOOK].ident[3] = 'X'; }},
+        {"a check word changed",
+         [](uint16_t) { copy_record(0).hooks.blocks[KEY_HOOK].signature_check ^= 1; }},
+        {"the block freed", [](uint16_t psp) { sim::dos_set_owner(psp, 0); }},
+    };
+    for (const Case& c : cases) {
+        sim::reset();
+        int code = 0;
+        start({}, &code);
+        uint16_t psp = sim::copies()[0].psp;
+        later_program({0x09});
+        c.spoil(psp);
+        std::string out = start({"-r"}, &code);
+        EXPECT_TRUE(contains(out, "Previous copy of VRL not found -- aborting.\n"))
+            << c.what << out;
+        out = start({}, &code);
+        EXPECT_EQ(code, -1) << c.what << out;
     }
 }
 

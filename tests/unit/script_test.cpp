@@ -147,7 +147,8 @@ TEST(Script, TypeTicksAndTheInDosFlag) {
 }
 
 // Another resident program on top of 16h: its block appears, the vector names it, the
-// keys still reach the BIOS through it, and the copy below is no longer recognised.
+// keys still reach the BIOS through it, and the copy below is found in memory but
+// cannot be removed.
 TEST(Script, AnotherProgramHookedOnTop) {
     ScriptRun r =
         run("start\nhook 16\nshow vectors\nshow memory\napp reader echo\nkeys x y\nstart -r\n");
@@ -158,7 +159,9 @@ TEST(Script, AnotherProgramHookedOnTop) {
     EXPECT_EQ(mem[2], "memory: " + other + " 0010 " + other);
     EXPECT_TRUE(contains(r.out, "vector: 16 " + other + ":0000\n")) << r.out;
     EXPECT_EQ(sim::video_row_text(0).substr(0, 3), "xy ");
-    EXPECT_TRUE(contains(r.out, "console: Previous copy of VRL not found -- aborting.\\r\\n"));
+    EXPECT_TRUE(contains(
+        r.out, "console: Previous copy of VRL detected but it can't be removed -- aborting.\\r\\n"))
+        << r.out;
 }
 
 // A key wait that runs out of script inside the copy's keyboard hook leaves it as its

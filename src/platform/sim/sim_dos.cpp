@@ -1,5 +1,5 @@
-// The simulated DOS: interrupt 21h (vectors, InDOS, memory blocks, console output,
-// exit and stay resident) on the simulated memory.
+// The simulated DOS: interrupt 21h (vectors, InDOS, memory blocks and their chain,
+// console output, exit and stay resident) on the simulated memory.
 #include "platform/sim/sim.h"
 
 #include <algorithm>
@@ -12,6 +12,7 @@ enum : uint16_t {
     TOP_SEG = 0xA000,        // 640 KiB
     DOS_DATA_SEG = 0x0070,
     INDOS_OFF = 0x0100,
+    LIST_OF_LISTS_OFF = 0x0200, // function 52h's ES:BX; the word before it: the first MCB
 };
 
 std::vector<Block> g_blocks;
@@ -70,6 +71,29 @@ int dos_resize(uint16_t seg, uint16_t paras) {
             return 0;
         }
     return 9;
+}
+
+// DOS's memory chain as a program walking it finds it: an arena header (MCB) in the
+// paragraph before each block ('M', owner, size), the free room between blocks as
+// blocks of owner 0, and a 'Z' header on the last. Written when a program asks where the
+// chain starts (function 52h), from the blocks as they are then.
+static void write_memory_chain() {
+    uint16_t header = FIRST_FREE_SEG - 1;
+    auto put = [&header](uint16_t owner, uint16_t paras) {
+        poke8(header, 0, 'M');
+        poke16(header, 1, owner);
+        poke16(header, 3, paras);
+        uint16_t last = header;
+        header = uint16_t(header + paras + 1);
+        return last;
+    };
+    uint16_t last = header;
+    for (const Block& b : g_blocks) {
+        if (b.seg - 1 > header) last = put(0, uint16_t(b.seg - 1 - header - 1));
+        last = put(b.owner, b.paras);
+    }
+    if (header < TOP_SEG - 1) last = put(0, uint16_t(TOP_SEG - header - 1));
+    poke8(last, 0, 'Z');
 }
 
 uint8_t& indos_flag() {
@@ -133,6 +157,12 @@ static void int21(Regs& r) {
     }
     case 0x34:
         r.bx = INDOS_OFF;
+        r.es = DOS_DATA_SEG;
+        return;
+    case 0x52:
+        write_memory_chain();
+        poke16(DOS_DATA_SEG, LIST_OF_LISTS_OFF - 2, FIRST_FREE_SEG - 1);
+        r.bx = LIST_OF_LISTS_OFF;
         r.es = DOS_DATA_SEG;
         return;
     case 0x31: {

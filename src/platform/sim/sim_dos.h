@@ -9,7 +9,7 @@ namespace sim {
 
 // DOS memory blocks, for the simulated DOS and for `show memory`.
 struct Block {
-    uint16_t seg = 0; // first paragraph of the block (the MCB is not modelled)
+    uint16_t seg = 0; // first paragraph of the block; its MCB is the paragraph before
     uint16_t paras = 0;
     uint16_t owner = 0; // PSP segment of the owner
 };
