@@ -99,7 +99,7 @@ STARTUP_CODE int hook_detect(int n, const char* ident, FarPtr* prev_vector, uint
     return 0;
 }
 
-bool hook_block_carries(FarPtr target, const char* ident) {
+STARTUP_CODE bool hook_block_carries(FarPtr target, const char* ident) {
     hook_probe_read(target, offsetof(HookBlock, signature), 4);
     if (hook_probe_word(0) != HOOK_SIGNATURE) return false;
     if (hook_probe_word(2) != HOOK_SIGNATURE_CHECK) return false;

@@ -48,7 +48,7 @@ STARTUP_CODE FarPtr dos_indos_address() {
 }
 
 // The list of lists (function 52h) holds the first MCB's segment in the word before it.
-uint16_t dos_first_mcb() {
+STARTUP_CODE uint16_t dos_first_mcb() {
     DosRegs r = dos_regs(0x5200);
     dos_call(r);
     return far_peek16({uint16_t(r.bx - 2), r.es});
@@ -166,6 +166,13 @@ STARTUP_CODE uint16_t dos_alloc_upper(uint16_t paras) {
         seg = 0;
     }
     return seg;
+}
+
+STARTUP_CODE uint16_t dos_link_upper(uint16_t on) {
+    uint16_t was = dos_get(0x5802);
+    if (was == 0xFFFF) return was;
+    dos_set(0x5803, on);
+    return lo(was);
 }
 
 STARTUP_CODE void dos_own_block(uint16_t seg) {

@@ -8,6 +8,9 @@ int set_vector(int n, FarPtr p);
 FarPtr dos_indos_address();
 // The segment of the first arena header (MCB) of DOS's memory chain.
 uint16_t dos_first_mcb();
+// Links the upper-memory blocks into the chain (on 1) or unlinks them (0); the state it
+// had, to put back, or FFFFh when DOS has no such function.
+uint16_t dos_link_upper(uint16_t on);
 
 int dos_create(const char* name, int* handle); // handle -1 on failure
 int dos_open(const char* name, int mode, int* handle);

@@ -63,22 +63,31 @@ bool install_find_copy(FoundCopy* found) {
 constexpr int MCB_WALK_LIMIT = 4096;
 enum : uint8_t { MCB_MIDDLE = 'M', MCB_LAST = 'Z' };
 
-// Whether a block of DOS memory is a copy's program block: the five hook blocks at
-// their place in its data segment (the .COM's segment is the block's), inside the block.
-bool install_copy_in_block(uint16_t seg, uint16_t paras) {
+// Whether a copy whose data segment is `ds` has its five hook blocks, all inside the
+// DOS block at seg of paras paragraphs.
+bool install_copy_at(uint32_t ds, uint16_t seg, uint16_t paras) {
     for (int id = 0; id < HOOK_COUNT; ++id) {
-        FarPtr at{far_address(&vr().hooks.blocks[id]).off, seg};
-        if (uint32_t(at.off) + sizeof(HookBlock) > uint32_t(paras) * 16) return false;
-        if (!hook_block_carries(at, INSTALL_HOOKS[id].ident)) return false;
+        uint16_t off = far_address(&vr().hooks.blocks[id]).off;
+        uint32_t at = ds * 16 + off;
+        if (at < uint32_t(seg) * 16 || at + sizeof(HookBlock) > (uint32_t(seg) + paras) * 16)
+            return false;
+        if (!hook_block_carries({off, uint16_t(ds)}, INSTALL_HOOKS[id].ident)) return false;
     }
     return true;
 }
 
-// A copy that a later resident program has covered by hooking the same vectors is no
-// longer seen through them, but it is still in memory: DOS's memory chain is walked for
-// a block in use, other than this program's own, that holds one.
-bool install_find_hidden_copy() {
-    const uint16_t own = seam_psp();
+// A copy lies in a block of DOS memory either as the program it was started as (its
+// segment is the block's) or moved into a block of its own, which starts with its
+// resident part.
+bool install_copy_in_block(uint16_t seg, uint16_t paras) {
+    uint16_t moved = seam_resident_start() / 16;
+    return install_copy_at(seg, seg, paras) ||
+           (moved && seg >= moved && install_copy_at(uint32_t(seg) - moved, seg, paras));
+}
+
+// The memory chain from its first block to its last; false when it ends or breaks
+// without a copy in it.
+bool install_walk_chain(uint16_t own) {
     uint16_t mcb = dos_first_mcb();
     for (int n = 0; n < MCB_WALK_LIMIT; ++n) {
         uint8_t kind = far_peek8({0, mcb});
@@ -90,6 +99,17 @@ bool install_find_hidden_copy() {
         mcb = uint16_t(seg + paras);
     }
     return false;
+}
+
+// A copy that a later resident program has covered by hooking the same vectors is no
+// longer seen through them, but it is still in memory: DOS's memory chain, upper memory
+// linked in for the walk, is searched for a block in use, other than this program's
+// own, that holds one.
+bool install_find_hidden_copy() {
+    uint16_t linked = dos_link_upper(1);
+    bool found = install_walk_chain(seam_psp());
+    if (linked != 0xFFFF) dos_link_upper(linked);
+    return found;
 }
 
 [[noreturn]] void install_cannot_remove() {

@@ -99,28 +99,33 @@ def case_residency(build, c):
 
 
 def case_hidden_copy(build, c):
-    """LATETSR, a later resident program, covers Vestrel's five vectors: a second start
-    finds the copy in memory and installs nothing (a key typed in ECHOAPP is spoken once),
-    -r refuses with 105; once LATETSR is removed, -r removes Vestrel and the memory is back."""
-    blocks, synth = run(build, ["MEMFREE", "VESTREL", "LATETSR", "MEMFREE", "VESTREL",
-                                "MEMFREE", "VESTREL -r", "ECHOAPP", "LATETSR -r", "VESTREL -r",
-                                "MEMFREE"], "--keys", "8:{\\x7B} k {yes} esc {\\x7D}",
-                        tools=["MEMFREE.COM", "LATETSR.COM", "ECHOAPP.COM"])
-    before, covered, refused, after = (free_paragraphs(blocks[i]) for i in (0, 3, 5, 10))
-    c.equal("LATETSR", lines(blocks[2])[-1:], ["LATETSR installed"])
-    c.equal("second start", lines(blocks[4])[-1:], ["Previous copy of VRL detected -- aborting."])
-    c.equal("second start: exit code", blocks[4]["exit"], 0)
-    c.equal("free paragraphs after the second start", refused, covered)
-    c.equal("removal under LATETSR", lines(blocks[6])[-1:],
-            ["Previous copy of VRL detected but it can't be removed -- aborting."])
-    c.equal("removal under LATETSR: exit code", blocks[6]["exit"], 105)
-    c.equal("a key typed in ECHOAPP and its echo, each spoken once",
-            [phrases([run]) for run in re.findall(r"\{(.*?)\}", "".join(synth))],
-            [["k", "yes"]])
-    c.equal("LATETSR removed", lines(blocks[8])[-1:], ["LATETSR removed"])
-    c.equal("removal after LATETSR's", lines(blocks[9])[-1:],
-            ["Previous copy of VRL detected and successfully removed."])
-    c.equal("free paragraphs at the end", after, before)
+    """LATETSR, a later resident program, covers Vestrel's five vectors, with Vestrel in
+    upper memory and (-l) in conventional memory: a second start finds the copy in memory
+    and installs nothing (a key typed in ECHOAPP is spoken once), -r refuses with 105;
+    once LATETSR is removed, -r removes Vestrel and the memory is back."""
+    for first in ("VESTREL", "VESTREL -l"):
+        blocks, synth = run(build, ["MEMFREE", first, "LATETSR", "MEMFREE", "VESTREL", "MEMFREE",
+                                    "VESTREL -r", "ECHOAPP", "LATETSR -r", "VESTREL -r",
+                                    "MEMFREE"], "--keys", "8:{\\x7B} k {yes} esc {\\x7D}",
+                            tools=["MEMFREE.COM", "LATETSR.COM", "ECHOAPP.COM"])
+        before, covered, refused, after = (free_paragraphs(blocks[i]) for i in (0, 3, 5, 10))
+
+        def equal(what, got, want):
+            c.equal(first + ": " + what, got, want)
+
+        equal("LATETSR", lines(blocks[2])[-1:], ["LATETSR installed"])
+        equal("second start", lines(blocks[4])[-1:], ["Previous copy of VRL detected -- aborting."])
+        equal("second start: exit code", blocks[4]["exit"], 0)
+        equal("free paragraphs after the second start", refused, covered)
+        equal("removal under LATETSR", lines(blocks[6])[-1:],
+              ["Previous copy of VRL detected but it can't be removed -- aborting."])
+        equal("removal under LATETSR: exit code", blocks[6]["exit"], 105)
+        equal("a key typed in ECHOAPP and its echo, each spoken once",
+              [phrases([r]) for r in re.findall(r"\{(.*?)\}", "".join(synth))], [["k", "yes"]])
+        equal("LATETSR removed", lines(blocks[8])[-1:], ["LATETSR removed"])
+        equal("removal after LATETSR's", lines(blocks[9])[-1:],
+              ["Previous copy of VRL detected and successfully removed."])
+        equal("free paragraphs at the end", after, before)
 
 
 # The keys of a session at the DOS prompt, and the phrases they bring, in order. A
