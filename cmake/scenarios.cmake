@@ -1,5 +1,6 @@
-# The scenario test runs each script of tests/scenarios through the runner itself
-# (vestrel-sim --script), as a user of the runner would.
+# Runner-level tests have one form: a script of tests/scenarios with its expected lines,
+# which the scenario test runs through the runner itself (vestrel-sim --script), as a
+# user of the runner would.
 if(TARGET vestrel-sim AND TARGET vestrel_tests)
   add_dependencies(vestrel_tests vestrel-sim)
   target_compile_definitions(vestrel_tests PRIVATE
