@@ -2,6 +2,7 @@
 // nesting and slices, the frame's way in and out, and chaining.
 #include "hooks/hook_framework.h"
 #include "platform/bios.h"
+#include "platform/dos.h"
 #include "platform/resident.h"
 #include "platform/runtime.h"
 #include "platform/sim/sim.h"
@@ -418,6 +419,73 @@ TEST_F(HookTest, ChainGivesThePreviousHandlersRegistersAndKeepsTheInterruptFlag)
     HookRegs before = frame;
     EXPECT_EQ(hook_chain(&none, &frame), 1);
     EXPECT_EQ(std::memcmp(&frame, &before, sizeof frame), 0);
+}
+
+// Inside a handler the seam refuses BIOS and DOS calls and chaining that would leave
+// too little room above the slice's stack limit, calling nothing and changing nothing;
+// with exactly the room they go through. Outside handlers the limit is 0 again.
+TEST_F(HookTest, CallsWithoutRoomAboveTheStackLimitAreRefused) {
+    int prev_calls = 0;
+    sim::place_code({0x0000, 0x9000}, [&](Regs& r) {
+        ++prev_calls;
+        r.ax = 0x1234;
+    });
+    sim::set_vector_raw(TEST_VECTOR, {0x0000, 0x9000});
+    install_test_hook();
+    struct Seen {
+        uint16_t limit_in_handler, slice_low;
+        int bios, dos, chain; // results with one word too little room, then with enough
+        bool bios_regs_kept, frame_kept;
+        int bios_calls, prev_calls;
+        int bios_ok, dos_ok, chain_ok;
+    } seen{};
+    g_on_hook = [&](HookRegs* f, HookBlock* b) {
+        const FarPtr sp = sim::stack_pointer();
+        seen.limit_in_handler = sim::stack_limit();
+        seen.slice_low = uint16_t(b->stack_top - b->slice_size);
+        const uint16_t fits = uint16_t(sim::stack_limit() + sim::SEAM_CALL_ROOM);
+        sim::set_stack_pointer({uint16_t(fits - 2), sp.seg});
+        const int video_calls = sim::video_calls(0x0F);
+        BiosRegs r{0x0F00, 0x1111, 0x2222, 0x3333, 0x4444};
+        seen.bios = bios_call(0x10, r);
+        seen.bios_regs_kept = r.ax == 0x0F00 && r.bx == 0x1111 && r.flags == 0x4444;
+        seen.bios_calls = sim::video_calls(0x0F) - video_calls;
+        seen.dos = dos_close(5);
+        const HookRegs before = *f;
+        seen.chain = hook_chain(&b->prev_vector, f);
+        seen.frame_kept = std::memcmp(&before, f, sizeof before) == 0;
+        seen.prev_calls = prev_calls;
+        sim::set_stack_pointer({fits, sp.seg});
+        seen.bios_ok = bios_call(0x10, r);
+        seen.dos_ok = dos_close(5);
+        seen.chain_ok = hook_chain(&b->prev_vector, f);
+        sim::set_stack_pointer(sp);
+    };
+    Regs r{};
+    ASSERT_EQ(seam_int(TEST_VECTOR, r), 0);
+    EXPECT_EQ(seen.limit_in_handler, seen.slice_low + 6);
+    EXPECT_EQ(seen.bios, -1);
+    EXPECT_TRUE(seen.bios_regs_kept);
+    EXPECT_EQ(seen.bios_calls, 0) << "nothing called";
+    EXPECT_EQ(seen.dos, -1);
+    EXPECT_EQ(seen.chain, 1);
+    EXPECT_TRUE(seen.frame_kept);
+    EXPECT_EQ(seen.prev_calls, 0);
+    EXPECT_EQ(seen.bios_ok, 0);
+    EXPECT_EQ(seen.dos_ok, 6) << "DOS answered: invalid handle";
+    EXPECT_EQ(seen.chain_ok, 0);
+    EXPECT_EQ(prev_calls, 1);
+    EXPECT_EQ(sim::stack_limit(), 0);
+    // Outside handlers only the bottom of the segment limits a call.
+    const FarPtr sp = sim::stack_pointer();
+    sim::set_stack_pointer({uint16_t(sim::SEAM_CALL_ROOM - 2), sp.seg});
+    Regs low{};
+    low.ax = 0x0F00;
+    EXPECT_EQ(seam_int(0x10, low), -1);
+    EXPECT_EQ(low.ax, 0x0F00);
+    sim::set_stack_pointer({sim::SEAM_CALL_ROOM, sp.seg});
+    EXPECT_EQ(seam_int(0x10, low), 0);
+    sim::set_stack_pointer(sp);
 }
 
 // Until its start-up has finished, a copy's hooks only pass the interrupt on: the test

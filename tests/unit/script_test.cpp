@@ -184,6 +184,7 @@ TEST(Script, ALineThatCannotFeedAWaitRunsAfterIt) {
     EXPECT_EQ(r.code, 2);
     EXPECT_EQ(r.err, "test.script:6: keys: unknown key nosuchkey\n");
     EXPECT_TRUE(contains(r.out, "note: the input ran out inside a hook call")) << r.out;
+    EXPECT_EQ(sim::stack_limit(), 0) << "the abandoned handler's limit is gone with it";
     r = run("start\napp reader echo\nkeys alt+l\ntype T\nkeys u\n");
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(sim::video_row_text(0).substr(0, 3), "Tu ") << "typed once the wait was left";

@@ -8,8 +8,11 @@
 #include <map>
 #include <vector>
 
-// The host's stack is not the program's: there is no stack limit to check.
+// The program's stack is the simulated one (the handlers' own frames live on the
+// host's): a call is refused as the real seam refuses it, when SS:SP has too little
+// room above the stack limit.
 int seam_call_handler(FarPtr target, Regs& r) {
+    if (!sim::stack_has_room()) return -1;
     bool was = sim::irq_enabled();
     sim::set_irq(false);
     sim::run_target(target, r);
@@ -34,6 +37,7 @@ int seam_bios_int(uint8_t n, BiosRegs& r) {
 }
 
 int seam_int(uint8_t n, Regs& r) {
+    if (!sim::stack_has_room()) return -1;
     r.flags = uint16_t((r.flags & ~FLAG_IF) | (sim::irq_enabled() ? FLAG_IF : 0));
     return seam_call_handler(sim::vector(n), r);
 }

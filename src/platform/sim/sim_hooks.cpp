@@ -20,10 +20,13 @@ enum : uint16_t {
     // The handler call's own bookkeeping below the frame: its two arguments and the
     // return address.
     HANDLER_CALL_BYTES = 6,
+    // The stack limit during a handler: this far above its slice's low end.
+    LIMIT_ABOVE_SLICE = 6,
 };
 
 FarPtr g_stack = {SYSTEM_STACK_TOP, SYSTEM_STACK_SEG};
 FarPtr g_code = {0, SYSTEM_STACK_SEG};
+uint16_t g_stack_limit = 0;
 
 // Hook calls entered and not yet left, innermost last, so that a run abandoned by a
 // longjmp (scripted input used up inside a hook) can give back their slices.
@@ -31,6 +34,7 @@ struct ActiveCall {
     HookBlock* block;
     uint16_t level;
     FarPtr stack, code; // the interrupted code's, before the interrupt
+    uint16_t limit;     // the stack limit before the handler
 };
 std::vector<ActiveCall> g_active;
 
@@ -116,7 +120,7 @@ void dispatch(FarPtr at, Regs& r) {
     block->stack_top = uint16_t(block->stack_top + block->slice_size);
     const FarPtr interrupted = g_stack;
     g_stack = {block->stack_top, block->stack_base.seg};
-    g_active.push_back({block, level, entry_stack, entry_code});
+    g_active.push_back({block, level, entry_stack, entry_code, g_stack_limit});
     set_irq(entry_if); // the handler runs with the interrupted code's interrupt flag
 
     // The frame at the top of the slice (kept word-aligned).
@@ -140,7 +144,9 @@ void dispatch(FarPtr at, Regs& r) {
     const uint16_t saved_ds = current_ds();
     Resident* const saved_record = g_resident_current;
     enter_copy(block->handler_ds);
+    g_stack_limit = uint16_t(block->stack_top - block->slice_size + LIMIT_ABOVE_SLICE);
     handler(frame, block);
+    g_stack_limit = g_active.back().limit;
     enter_copy(saved_ds);
     g_resident_current = saved_record;
 
@@ -193,6 +199,15 @@ FarPtr code_position() {
 void set_code_position(FarPtr ip) {
     g_code = ip;
 }
+uint16_t stack_limit() {
+    return g_stack_limit;
+}
+void set_stack_limit(uint16_t limit) {
+    g_stack_limit = limit;
+}
+bool stack_has_room() {
+    return g_stack.off >= SEAM_CALL_ROOM && g_stack.off - SEAM_CALL_ROOM >= g_stack_limit;
+}
 
 size_t hook_calls_in_progress() {
     return g_active.size();
@@ -205,6 +220,7 @@ void abandon_hook_calls(size_t keep) {
         leave_level(c.block, c.level);
         g_stack = c.stack;
         g_code = c.code;
+        g_stack_limit = c.limit;
     }
 }
 
@@ -212,6 +228,7 @@ void reset_hooks() {
     g_active.clear();
     g_stack = {SYSTEM_STACK_TOP, SYSTEM_STACK_SEG};
     g_code = {0, SYSTEM_STACK_SEG};
+    g_stack_limit = 0;
     set_block_dispatcher(dispatch);
 }
 

@@ -87,9 +87,14 @@ void deliver_pending_irqs() {
     while (g_if && !g_pending_irqs.empty()) {
         uint8_t n = g_pending_irqs.front();
         g_pending_irqs.pop_front();
+        // As the processor enters it, with no room check: the frame goes wherever
+        // SS:SP points.
         Regs r{};
         r.ds = r.es = current_ds();
-        seam_int(n, r);
+        r.flags = FLAG_IF;
+        set_irq(false);
+        run_target(vector(n), r);
+        set_irq(true);
     }
     g_delivering = outer;
 }
