@@ -164,12 +164,14 @@ TEST(Script, AnotherProgramHookedOnTop) {
         << r.out;
 }
 
-// A key wait that runs out of script inside the copy's keyboard hook leaves it as its
-// return would: later reads are not dismissed as a fifth nested entry.
+// A key wait inside the copy's keyboard hook (after the swallowed Alt+L) that no line
+// feeds is abandoned as its return would leave it: later reads are not dismissed as a
+// fifth nested entry, and the stack is the system's again.
 TEST(Script, ReadsThatRunOutInsideAHookGiveTheirSliceBack) {
-    ScriptRun r = run("start\napp reader echo\nkeys a\nkeys b\n");
+    ScriptRun r = run("start\napp reader echo\nkeys a alt+l\ntype x\nkeys b\n");
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(sim::video_row_text(0).substr(0, 3), "ab ");
+    EXPECT_TRUE(contains(r.out, "note: the input ran out inside a hook call")) << r.out;
+    EXPECT_EQ(sim::video_row_text(0).substr(0, 4), "axb ");
     sim::enter_copy(sim::copies()[0].psp);
     const HookBlock& kbd = vr().hooks.blocks[KBD_HOOK];
     EXPECT_EQ(kbd.nesting, 0);
