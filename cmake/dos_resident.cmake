@@ -47,6 +47,19 @@ add_test(NAME stack_budget
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/tools/stack_budget_test.py
           ${CMAKE_SOURCE_DIR}/tools/stack-budget)
 
-add_custom_target(vestrel_dos_resident ALL DEPENDS ${DOS_DIR}/HOOKTEST.COM ${dos_budget})
+# Nothing a hook reaches may lie in the start-up part, which going resident does not
+# keep (tools/startup-check, on the same call graph): the build fails when something does.
+set(dos_startup_check ${DOS_DIR}/VESTREL.startup)
+add_custom_command(OUTPUT ${dos_startup_check}
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/startup-check
+          --objects ${DOS_DIR}/obj/src --source ${DOS_SRC} --elf ${DOS_DIR}/VESTREL.elf
+          --objdump ${DOS_OBJDUMP} --nm ${DOS_NM} --unreached --out ${dos_startup_check}
+  DEPENDS ${DOS_DIR}/VESTREL.COM ${CMAKE_SOURCE_DIR}/tools/startup-check
+          ${CMAKE_SOURCE_DIR}/tools/stack-budget
+  COMMENT "DOS: nothing the hooks reach in the start-up part"
+  VERBATIM)
+
+add_custom_target(vestrel_dos_resident ALL
+  DEPENDS ${DOS_DIR}/HOOKTEST.COM ${dos_budget} ${dos_startup_check})
 
 include(${CMAKE_SOURCE_DIR}/tests/dos/resident_tests.cmake)

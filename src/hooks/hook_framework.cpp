@@ -117,7 +117,7 @@ int hook_chain(FarPtr* prev_vector, HookRegs* frame) {
     return 0;
 }
 
-void hook_set_live(bool live) {
+STARTUP_CODE void hook_set_live(bool live) {
     vr().hooks.live = live ? 1 : 0;
 }
 

@@ -120,7 +120,6 @@ STARTUP_CODE static int dos_free_block(uint16_t seg) {
 
 enum : uint16_t {
     PSP_SIGNATURE = 0x20CD, // INT 20h, a program segment prefix's first word
-    UPPER_MEMORY_SEG = 0xA000,
     STRATEGY_HIGH_FIRST = 0x80,
     MCB_OWNER = 1,
     MCB_NAME = 8,
@@ -161,7 +160,7 @@ STARTUP_CODE uint16_t dos_alloc_upper(uint16_t paras) {
     uint16_t seg = dos_call(r) ? 0 : r.ax;
     dos_set(0x5801, strategy);
     dos_set(0x5803, lo(linked));
-    if (seg && seg < UPPER_MEMORY_SEG) { // high-first falls back to low memory
+    if (seg && seg < DOS_UPPER_MEMORY_SEG) { // high-first falls back to low memory
         dos_free_block(seg);
         seg = 0;
     }

@@ -21,6 +21,8 @@ int dos_close(int handle);
 // A copy's memory: its environment and program block when `owner` is a program
 // segment prefix, or the one block it occupies in upper memory.
 int free_program_memory(uint16_t owner);
+// Where conventional memory ends and upper memory begins (640 KiB).
+enum : uint16_t { DOS_UPPER_MEMORY_SEG = 0xA000 };
 // A block of `paras` paragraphs in upper memory (above 640 KiB), taken with the
 // upper-memory blocks linked and a high-first strategy, both put back as they were
 // found; 0 when DOS has none big enough (or no upper memory at all).

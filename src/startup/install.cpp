@@ -191,7 +191,13 @@ void install_choose_place() {
     StartupState& s = vr().startup;
     s.upper_block = s.keep_low ? 0 : dos_alloc_upper(install_paragraphs());
     if (!s.upper_block) {
-        console_write("Vestrel stays in conventional memory.\n");
+        // Loaded high (LH) the program stays where DOS put it.
+        if (seam_psp() >= DOS_UPPER_MEMORY_SEG) {
+            console_write("Vestrel stays in upper memory");
+            install_say_segment(seam_psp());
+        } else {
+            console_write("Vestrel stays in conventional memory.\n");
+        }
         return;
     }
     dos_own_block(s.upper_block);

@@ -179,11 +179,11 @@ FarPtr seam_far_address(const void* p) {
     return {uint16_t(uintptr_t(p)), seam_ds()};
 }
 
-void* seam_near(uint16_t off) {
+STARTUP_CODE void* seam_near(uint16_t off) {
     return reinterpret_cast<void*>(uintptr_t(off));
 }
 
-uint16_t seam_psp() {
+STARTUP_CODE uint16_t seam_psp() {
     return cs_value();
 }
 
@@ -199,26 +199,26 @@ uint16_t seam_es() {
     return v;
 }
 
-FarPtr seam_dispatch_entry() {
+STARTUP_CODE FarPtr seam_dispatch_entry() {
     return {uint16_t(uintptr_t(&hook_dispatch)), cs_value()};
 }
 
-FarPtr seam_kbd_entry() {
+STARTUP_CODE FarPtr seam_kbd_entry() {
     return {uint16_t(uintptr_t(&kbd_entry)), cs_value()};
 }
 
-FarPtr seam_handler_address(HookHandler h) {
+STARTUP_CODE FarPtr seam_handler_address(HookHandler h) {
     return {uint16_t(uintptr_t(h)), cs_value()};
 }
 
-uint16_t seam_heap_start() {
+STARTUP_CODE uint16_t seam_heap_start() {
     return uint16_t(uintptr_t(__bss_end));
 }
 
-uint16_t seam_heap_end() {
+STARTUP_CODE uint16_t seam_heap_end() {
     return uint16_t(uintptr_t(__startup_start));
 }
 
-uint16_t seam_resident_start() {
+STARTUP_CODE uint16_t seam_resident_start() {
     return uint16_t(uintptr_t(__resident_start));
 }
