@@ -129,7 +129,7 @@ uint16_t far_peek16(FarPtr p) {
     return v;
 }
 
-uint8_t far_peek8(FarPtr p) {
+STARTUP_CODE uint8_t far_peek8(FarPtr p) {
     int was = interrupts_off();
     uint8_t* s = vr().platform.far_scratch;
     far_copy(far_address(s), p, 1);
