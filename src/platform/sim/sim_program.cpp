@@ -137,9 +137,10 @@ void end_program(int code, bool resident) {
 //    What that code would have put back on its way out is put back here: the interrupt
 //    flag and the delivery of pending interrupts, the running copy, the exit path of a
 //    start-up that body entered (end_program's jump), the stack and code position; the
-//    hook calls abandoned give their slices back as their returns would
-//    (abandon_hook_calls). What the handlers themselves had under way stays as it was,
-//    and a note in the log says so.
+//    hook calls abandoned give their slices and the stack limit back as their returns
+//    would (abandon_hook_calls). What the handlers themselves had under way stays as it
+//    was, and a note in the log says so. (The applications of sim_app end their run
+//    before a call that could only wait, so that their own waits end at this level.)
 // Runs nest; input_ran_out leaves to the innermost. The other longjmp of the simulated
 // PC, end_program's, ends a start-up inside run_main, after which start_program puts
 // back what the start-up interrupted in the same way.
