@@ -252,6 +252,18 @@ def case_settings_tool(build, c):
         in_order(c, "loaded at start", phrases(synth), ["reeding", "Screen ", "on", "Exit"])
 
 
+def case_peek_count(build, c):
+    """Every peek counts for the delayed read, those the keyboard services pass straight
+    on included: 60 peeks with nothing waiting, then Down, then 45 peeks pass the hundred
+    and bring the read of the cursor's line ("peeking"); 45 peeks after Down alone do
+    not."""
+    for before, spoken in ((60, True), (0, False)):
+        blocks, synth = run(build, ["VESTREL", "PEEKCNT %d 45" % before, "DRAIN"], "--screen",
+                            tools=["PEEKCNT.COM", "DRAIN.COM"])
+        c.equal("PEEKCNT %d 45: exit code" % before, blocks[1]["exit"], 0)
+        c.equal("PEEKCNT %d 45: the line read" % before, "peeking" in phrases(synth), spoken)
+
+
 # A long session for the stack marks: reading-mode commands of every kind, hot keys,
 # typing, the screen echo and the settings dialogue.
 LONG_KEYS = ("alt+2 {reeding} u u u l d d alt+l s l e t b h c c , . left right up down "
