@@ -8,6 +8,7 @@
 #include "platform/keys.h"
 #include "platform/resident.h"
 #include "screen/video.h"
+#include "screen/watch.h"
 #include "settings/settings_file.h"
 #include "settings/toggles.h"
 #include "speech/speak.h"
@@ -85,12 +86,10 @@ void announce_lock(const char* name, uint8_t bit) {
 }
 
 // Window 0 is the whole screen; a window number outside the table counts as window 0.
-bool cursor_in_window(int w) {
+bool cell_in_window(int w, int16_t row, int16_t col) {
     if (w <= 0 || w >= WINDOW_COUNT) return true;
     const ScreenWindow& win = vr().settings.windows[w];
-    const ScreenPos& rp = review_pos();
-    return win.left <= rp.column && rp.column <= win.right && win.top <= rp.row &&
-           rp.row <= win.bottom;
+    return win.left <= col && col <= win.right && win.top <= row && row <= win.bottom;
 }
 
 // Runs what was requested from interrupt level: the settings dialogue first, then
@@ -162,6 +161,7 @@ void tick_handler(HookRegs* f, HookBlock* b) {
     // locks change within one tick only Caps Lock is announced.
     if ((c.lock_flags_seen ^ flags) & LOCK_CAPS) announce_lock("Caps ", LOCK_CAPS);
     if ((c.lock_flags_seen ^ flags) & LOCK_NUM) announce_lock("Number ", LOCK_NUM);
+    watch_tick();
     if (!c.reading_active && dos_not_busy()) deferred_work();
     interrupts_off();
     c.tick_hook_busy = 0;
@@ -177,6 +177,7 @@ void idle_handler(HookRegs* f, HookBlock* b) {
     interrupts_off();
     if (c.idle_hook_busy) return;
     c.idle_hook_busy = 1;
+    watch_tick();
     deferred_work();
     interrupts_off();
     c.idle_hook_busy = 0;
@@ -190,6 +191,9 @@ void video_service_handler(HookRegs* f, HookBlock* b) {
     uint8_t fn = hi(f->ax);
     uint8_t ch = lo(f->ax);
     bool write = fn == VIDEO_WRITE_CHAR_ATTR || fn == VIDEO_WRITE_CHAR || fn == VIDEO_TELETYPE;
+    // The cell the character goes to: the cursor before the write.
+    uint16_t at = write ? far_peek16(FarPtr{BDA_CURSOR, BDA_SEG}) : 0;
+    int16_t row = hi(at), col = lo(at);
     interrupts_off();
     hook_chain(&b->prev_vector, f);
     if (write) {
@@ -203,11 +207,12 @@ void video_service_handler(HookRegs* f, HookBlock* b) {
             synth_optional_begin();
             if (rp.column == 0) phrase_end();
             const ReaderSettings& s = reader_settings();
-            bool in_window = cursor_in_window(s.output_window);
-            if (s.screen_echo == SCREEN_ECHO_ON && in_window) speak_char(ch, false);
-            if (s.screen_echo == SCREEN_ECHO_AUTO && ch != c.last_typed && in_window)
+            bool echo = cell_in_window(s.output_window, row, col) &&
+                        (s.screen_echo == SCREEN_ECHO_ON || s.screen_echo == SCREEN_ECHO_AUTO);
+            if (echo && (s.screen_echo == SCREEN_ECHO_ON || ch != c.last_typed))
                 speak_char(ch, false);
             synth_optional_end();
+            if (echo) watch_echoed(ch, row, col, fn == VIDEO_TELETYPE);
             c.last_typed = 0;
             interrupts_off();
             c.video_hook_busy = 0;

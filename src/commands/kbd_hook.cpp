@@ -10,6 +10,7 @@
 #include "screen/reading.h"
 #include "screen/review.h"
 #include "screen/video.h"
+#include "screen/watch.h"
 #include "speech/speak.h"
 #include "speech/synth.h"
 #include "speech/tones.h"
@@ -174,6 +175,7 @@ void hk_by_word(HookRegs*, bool, uint16_t*) {
 }
 
 void hk_delete(HookRegs*, bool, uint16_t*) {
+    watch_typed(KEY_BACKSPACE);
     say("de leat");
     if (reader_settings().delete_reads_previous)
         read_char_before_cursor();
@@ -230,6 +232,7 @@ void typing_echo(uint16_t ch) {
     uint8_t mode = reader_settings().echo_mode;
     if (mode != ECHO_CHARACTERS && mode != ECHO_WORDS) return;
     speak_char(ch, mode == ECHO_CHARACTERS);
+    watch_typed(ch);
     commands_state().last_typed = ch;
 }
 
@@ -240,10 +243,12 @@ void hot_key(HookRegs* f, bool peek) {
     c.swallow_key = 0xFFFF;
     c.remove_swallowed = 0xFFFF;
     uint16_t code = kbd_code(f->ax);
+    watch_cut_off();
     if (!kbd_is_extended(f->ax)) {
         c.swallow_key = 0;
         if (code >= 'A' && code <= 'Z') char_tone(code);
         if (code == KEY_BACKSPACE) {
+            watch_typed(KEY_BACKSPACE);
             phrase_end();
             say("back space");
             read_char_before_cursor();

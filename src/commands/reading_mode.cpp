@@ -9,6 +9,7 @@
 #include "screen/reading.h"
 #include "screen/review.h"
 #include "screen/video.h"
+#include "screen/watch.h"
 #include "settings/toggles.h"
 #include "speech/tones.h"
 #include "speech/speak.h"
@@ -72,6 +73,10 @@ void cmd_version(ReadingRun*) {
 void cmd_screen_echo(ReadingRun*) {
     phrase_end();
     screen_echo_cycle();
+}
+void cmd_screen_watch(ReadingRun*) {
+    phrase_end();
+    screen_watch_toggle();
 }
 void cmd_punctuation(ReadingRun*) {
     phrase_end();
@@ -346,6 +351,7 @@ constexpr KeyCommand ASCII_COMMANDS[] = {
 
 // Keys without an ASCII code, by BIOS scan code; in ascending code order.
 constexpr KeyCommand EXTENDED_COMMANDS[] = {
+    {SCAN_ALT_W, cmd_screen_watch},
     {SCAN_ALT_R, cmd_say_all},
     {SCAN_ALT_I, cmd_read_char},
     {SCAN_ALT_O, cmd_read_word},
@@ -427,6 +433,7 @@ constexpr KeyHelp ASCII_HELP[] = {
 };
 
 constexpr KeyHelp EXTENDED_HELP[] = {
+    {SCAN_ALT_W, "screen watch, on or off"},
     {SCAN_ALT_R, "read to the end of the window"},
     {SCAN_ALT_I, "say the character, twice a letter's word"},
     {SCAN_ALT_O, "say the word"},
@@ -524,6 +531,7 @@ template <size_t N> Action find_action(const KeyCommand (&t)[N], uint16_t code) 
 void reading_mode() {
     CommandsState& cs = commands_state();
     cs.reading_active = 0xFFFF;
+    watch_cut_off();
     review_sync();
     phrase_end();
     row_tone();
@@ -555,4 +563,5 @@ void reading_mode() {
     say("Exit");
     review_show(SHOW_SILENT);
     cs.reading_active = 0;
+    watch_restart();
 }

@@ -41,6 +41,7 @@ enum : uint16_t {
     BDA_KBD_TAIL = 0x001C,
     BDA_KBD_FIRST = 0x001E,
     BDA_KBD_END = 0x003E,
+    BDA_CURSOR = 0x0050, // page 0: column, then row
     BDA_TICKS = 0x006C,
     BDA_MIDNIGHT = 0x0070,
 };

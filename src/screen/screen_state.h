@@ -21,6 +21,39 @@ struct AdapterInfo {
 
 enum : int { ROW_BUFFER_CELLS = 80 };
 
+// The screen watch keeps a signature of each watched row, never the text itself.
+enum : int { WATCH_ROWS = 50, WATCH_CHUNK_CELLS = 16, WATCH_TYPED = 8 };
+
+// The text screen the signatures belong to: its mode and size, and the part watched
+// (the output window, clamped to the screen).
+struct WatchShape {
+    uint16_t seg = 0;
+    uint8_t mode = 0, cols = 0, rows = 0;
+    uint8_t left = 0, right = 0, top = 0, bottom = 0;
+    uint8_t pad = 0;
+};
+
+struct WatchState {
+    uint16_t sig[WATCH_ROWS] = {}; // each row as it was when the watch last reported
+    uint32_t sig_total = 0;        // the whole watched screen then, as a look sums it
+    uint32_t look_total = 0;       // the whole watched screen at the previous look
+    WatchShape shape;
+    uint16_t last_tick = 0;
+    uint16_t tick_copy = 0;
+    uint8_t fresh = 1;       // the next look takes the screen as its starting point
+    uint8_t busy = 0;        // a look is running
+    uint8_t waited = 0;      // ticks since the screen first differed from the signatures
+    uint8_t quiet = 0xFF;    // ticks since the watch last spoke
+    uint8_t spoke = 0;       // the watch's speech may still be going out
+    uint8_t edited = 0;      // Backspace or Del typed since the last report
+    uint8_t typed_count = 0; // characters the typing echo spoke since the last report
+    uint8_t typed[WATCH_TYPED] = {};
+    uint8_t append_at = 0; // of the row just signed: the column after its old text, or 0
+    uint8_t last_col = 0;  // and its last non-blank column
+    // Landing place for video memory, with a cell to spare that pairs an odd one.
+    uint8_t cells[WATCH_CHUNK_CELLS * 2 + 2] = {};
+};
+
 struct ScreenState {
     ScreenPos review; // ReviewPos
     ScreenPos sync;   // SyncPos
@@ -28,4 +61,5 @@ struct ScreenState {
     AdapterInfo adapter;
     uint8_t row_buffer[ROW_BUFFER_CELLS * 2] = {}; // RowBuffer: character, attribute
     uint8_t announced_attr = 0x07;
+    WatchState watch;
 };

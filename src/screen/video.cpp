@@ -84,6 +84,15 @@ int screen_rows() {
     return ega_rows();
 }
 
+// The whole text screen at once, for the screen watch's look.
+bool video_text_screen(TextScreen* t) {
+    video_get_mode(&t->mode, &t->cols);
+    if (t->mode > VIDEO_MODE_LAST_COLOUR_TEXT && t->mode != VIDEO_MODE_MONO_TEXT) return false;
+    t->seg = t->mode == VIDEO_MODE_MONO_TEXT ? MONO_TEXT_SEG : COLOUR_TEXT_SEG;
+    t->rows = int16_t(screen_rows());
+    return true;
+}
+
 // Where a text cell of page 0 lies in video memory, so a row can be copied at once.
 bool video_cell_address(int16_t row, int16_t col, FarPtr* out) {
     uint8_t mode, cols;

@@ -12,5 +12,13 @@ void video_read_cell(uint8_t* ch, uint8_t* fg, uint8_t* bg);
 // The character of the cell under the screen cursor.
 uint8_t video_cell_char();
 int screen_rows();
+// Page 0 of a text mode: where its cells lie and how many there are.
+struct TextScreen {
+    uint16_t seg;
+    uint8_t mode, cols;
+    int16_t rows;
+};
+// False for modes without addressable text.
+bool video_text_screen(TextScreen* t);
 // False (none) for modes without addressable text or positions off the screen.
 bool video_cell_address(int16_t row, int16_t col, FarPtr* out);

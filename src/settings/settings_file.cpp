@@ -6,6 +6,7 @@
 #include "platform/keys.h"
 #include "platform/resident.h"
 #include "settings/settings_layout.h"
+#include "screen/watch.h"
 #include "speech/speak.h"
 #include "speech/tones.h"
 
@@ -124,4 +125,5 @@ void load_or_save() {
         beep_error();
     }
     cs.reading_active = was_active;
+    watch_restart();
 }

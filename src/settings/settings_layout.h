@@ -38,7 +38,7 @@ constexpr SettingsByte SETTINGS_BYTES[SETTINGS_BYTE_COUNT] = {
     {.name = "capitals", .record_offset = offsetof(ReaderSettings, capitals)},
     {.name = "sounds", .record_offset = offsetof(ReaderSettings, sounds)},
     {.name = "current_window", .record_offset = offsetof(ReaderSettings, current_window)},
-    {.name = "screen_watch", .record_offset = offsetof(ReaderSettings, spare_mode_1)},
+    {.name = "screen_watch", .record_offset = offsetof(ReaderSettings, screen_watch)},
     {.name = "spare_mode_2", .record_offset = offsetof(ReaderSettings, spare_mode_2)},
     {.name = "highlight_type", .record_offset = offsetof(ReaderSettings, highlight_type)},
     {.name = "compress", .record_offset = offsetof(ReaderSettings, compress)},

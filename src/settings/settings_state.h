@@ -54,7 +54,7 @@ struct ReaderSettings {
     uint8_t compress = 0xFF;
     uint8_t pending_read = CURSOR_READ_OFF;
     uint8_t cursor_read_mode = CURSOR_READ_LINE;
-    uint8_t spare_mode_1 = 0;
+    uint8_t screen_watch = SCREEN_WATCH_OFF;
     uint8_t spare_mode_2 = 0;
     uint8_t output_window = 0;
     uint8_t find_window = 0;

@@ -133,6 +133,11 @@ void screen_echo_cycle() {
     cycle(reader_settings().screen_echo, cycle_words(kScreenEchoWords));
 }
 
+void screen_watch_toggle() {
+    say("Watch ");
+    say(on_off(flip(reader_settings().screen_watch)));
+}
+
 void punctuation_toggle() {
     say(flip(reader_settings().punctuation) ? "punctuation on" : "punctuation off");
 }

@@ -8,6 +8,7 @@ void delay_toggle();
 void echo_mode_cycle();
 void say_version();
 void screen_echo_cycle();
+void screen_watch_toggle();
 void punctuation_toggle();
 void compress_toggle();
 void sounds_cycle();

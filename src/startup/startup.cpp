@@ -26,6 +26,7 @@ static const char BANNER_REST[] =
     "To leave the serial port's line settings alone, start it as: VESTREL -b\n"
     "For a synthesizer on COM2 start it as VESTREL -2, on LPT1 as VESTREL -p\n"
     "To keep it out of upper memory, start it as: VESTREL -l\n"
+    "To hear new text on the screen as it appears, start it as: VESTREL -w\n"
     "\n"
     "The synthesizer's commands come from DEFAULT.VRL in the current directory,\n"
     "the settings from VESTREL.VRS there when it exists. Without -b, the serial\n"
@@ -58,6 +59,8 @@ static void read_options() {
             vr().speech.synth_port = SYNTH_LPT1;
         else if (c == 'L')
             s.keep_low = 1;
+        else if (c == 'W')
+            s.watch_requested = 1;
         else
             s.bad_parameter = 1;
     }
@@ -99,6 +102,8 @@ int vestrel_main() {
         console_write(SETTINGS_AT_START);
         console_write(".\n");
     }
+    // -w turns the watch on whatever a settings file says.
+    if (vr().startup.watch_requested) reader_settings().screen_watch = SCREEN_WATCH_ON;
     install_choose_place();
     console_write("Vestrel installed");
     prepare_resident();

@@ -9,6 +9,7 @@ struct StartupState {
     uint16_t remove_requested = 0;
     uint16_t keep_low = 0; // -l: stay in conventional memory
     uint16_t bad_parameter = 0;
+    uint16_t watch_requested = 0;
     FarPtr indos_address = {0, 0};
     // The hooks' stacks (offsets in the data segment), and the upper-memory block the
     // resident part moves into (0: it stays in the program's own memory).

@@ -228,6 +228,18 @@ TEST_F(EventHooksTest, OutputWindowBoundsAreInclusive) {
     }
 }
 
+// Teletype output is tested at the cell each character goes to, not at the cursor
+// behind it: window 1 at columns 5 to 10 hears the characters written there.
+TEST_F(EventHooksTest, TeletypeOutputIsTestedWhereItIsWritten) {
+    vr().settings.rs.screen_echo = SCREEN_ECHO_ON;
+    vr().settings.windows[1] = {5, 10, 0, 0};
+    vr().settings.rs.output_window = 1;
+    app_cursor(0, 0);
+    speech();
+    for (char c : std::string("abcdefghijklmn")) app_write(uint8_t(c));
+    EXPECT_EQ(speech(), "fghijk");
+}
+
 // Every character-writing function is echoed once, whatever its count; other video
 // calls (the cursor moves, the system's own cell reads) are not.
 TEST_F(EventHooksTest, OnlyCharacterWritesAreEchoed) {

@@ -199,7 +199,7 @@ TEST(Script, ABadLineStopsTheRunNamingIt) {
     } cases[] = {
         {"show vectors\n\n# comment\nfly away\nstart\n", "test.script:4: unknown command fly"},
         {"keys a nosuchkey\n", "test.script:1: keys: unknown key nosuchkey"},
-        {"app reader loud\n", "test.script:1: app: reader|peeker|enhanced|dos|none [echo]"},
+        {"app reader loud\n", "test.script:1: app: reader|peeker|enhanced|dos|none [echo|direct]"},
         {"ticks many\n", "test.script:1: ticks: a number of ticks"},
         {"hook 100\n", "test.script:1: hook: a vector number in hex"},
         {"dos asleep\n", "test.script:1: dos: busy|free"},

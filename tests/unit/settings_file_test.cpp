@@ -37,7 +37,7 @@ class SettingsFileTest : public ::testing::Test {
             char(s.find_window),  char(s.highlight_window), char(s.attributes),
             char(s.punctuation),  char(s.cut_off_mode),     char(s.screen_echo),
             char(s.capitals),     char(s.sounds),           char(s.current_window),
-            char(s.spare_mode_1), char(s.spare_mode_2),     char(s.highlight_type),
+            char(s.screen_watch), char(s.spare_mode_2),     char(s.highlight_type),
             char(s.compress),     char(s.spare_byte),       char(s.delete_reads_previous)};
         out.append(reinterpret_cast<const char*>(vr().settings.markers), 52);
         out.append(reinterpret_cast<const char*>(vr().settings.windows), 40);

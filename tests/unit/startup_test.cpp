@@ -38,16 +38,17 @@ TEST_F(Startup, InstallsWithTheBannerThePortAndTheParameterLines) {
     bundled_params();
     EXPECT_EQ(sim::start_program({}), -1);
     std::vector<std::string> lines = console_lines();
-    ASSERT_EQ(lines.size(), 19u);
+    ASSERT_EQ(lines.size(), 20u);
     EXPECT_EQ(lines[0], "\n");
     EXPECT_EQ(lines[1], "Vestrel  V1.00A\n");
     // The port's line, empty, three, empty, the options, empty, three, empty.
     EXPECT_EQ(lines[2], "A screen reader that speaks through a speech synthesizer on COM1.\n");
     std::string shape;
     for (size_t i = 2; i < lines.size() - 2; ++i) shape += lines[i] == "\n" ? 'e' : 'x';
-    EXPECT_EQ(shape, "xexxxexxxxexxxe");
+    EXPECT_EQ(shape, "xexxxexxxxxexxxe");
     // The simulated DOS has no upper memory.
     EXPECT_EQ(lines[lines.size() - 2], "Vestrel stays in conventional memory.\n");
+    EXPECT_EQ(lines[12], "To hear new text on the screen as it appears, start it as: VESTREL -w\n");
     EXPECT_EQ(lines.back(), "Vestrel installed");
     ASSERT_EQ(sim::serial_inits().size(), 1u);
     EXPECT_EQ(sim::serial_inits()[0].port, 0);
@@ -83,6 +84,7 @@ TEST_F(Startup, OptionsAndBadArguments) {
         int result; // -1 resident; 0 for "-r" with no copy installed
         bool port_init, remove;
         bool low = false;
+        bool watch = false;
     } cases[] = {
         {{"-l"}, -1, true, false, true},
         {{"-L", "-b"}, -1, false, false, true},
@@ -99,6 +101,9 @@ TEST_F(Startup, OptionsAndBadArguments) {
         {{"-b", "x"}, 106, false, false},
         {{"-r", "-x", "-b"}, 106, true, true}, // reading stops at the bad one
         {{"x", "-b"}, 106, true, false},
+        {{"-w"}, -1, true, false, false, true},
+        {{"-b", "-W"}, -1, false, false, false, true},
+        {{"-w", "x"}, 106, true, false}, // not installed, nothing turned on
     };
     for (const Case& c : cases) {
         std::string name;
@@ -109,6 +114,8 @@ TEST_F(Startup, OptionsAndBadArguments) {
         sim::enter_copy(sim::copies().at(0).psp);
         EXPECT_EQ(vr().startup.remove_requested, c.remove ? 1 : 0) << name;
         EXPECT_EQ(vr().startup.keep_low, c.low ? 1 : 0) << name;
+        EXPECT_EQ(reader_settings().screen_watch, c.watch ? SCREEN_WATCH_ON : SCREEN_WATCH_OFF)
+            << name;
         std::string text = sim::console_text();
         bool bad = text.find("Bad parameter on command line!\n") != std::string::npos;
         EXPECT_EQ(bad, c.result == 106) << name;

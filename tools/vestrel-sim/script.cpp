@@ -60,6 +60,38 @@ void show_memory() {
     for (const Block& b : blocks()) note("memory: %04X %04X %04X", b.seg, b.paras, b.owner);
 }
 
+// The text after a command word and the one blank that follows it.
+std::string rest_of(const std::string& line, const char* cmd) {
+    size_t at = line.find(cmd) + std::string(cmd).size();
+    if (at < line.size() && line[at] == ' ') ++at;
+    return line.substr(at);
+}
+
+// The runner's escapes of bytes: \\, \r, \n and \xHH (hex digits in either case).
+bool unescape(const std::string& in, std::string* out) {
+    for (size_t i = 0; i < in.size(); ++i) {
+        if (in[i] != '\\') {
+            *out += in[i];
+            continue;
+        }
+        if (++i >= in.size()) return false;
+        long v = 0;
+        if (in[i] == '\\')
+            *out += '\\';
+        else if (in[i] == 'r')
+            *out += '\r';
+        else if (in[i] == 'n')
+            *out += '\n';
+        else if (in[i] == 'x' && i + 2 < in.size() &&
+                 parse_number(in.substr(i + 1, 2), 16, 0, 0xFF, &v)) {
+            *out += char(v);
+            i += 2;
+        } else
+            return false;
+    }
+    return true;
+}
+
 void set_indos(bool busy) {
     Regs r{};
     r.ax = 0x3400;
@@ -105,9 +137,11 @@ bool run_command(const std::string& line, std::string* why) {
                      {"enhanced", AppKind::Enhanced},
                      {"dos", AppKind::Dos},
                      {"none", AppKind::None}};
-        bool echo = w.size() == 3 && w[2] == "echo";
-        if (w.size() < 2 || w.size() > 3 || (w.size() == 3 && !echo))
-            return *why = "app: reader|peeker|enhanced|dos|none [echo]", false;
+        AppEcho echo = AppEcho::None;
+        if (w.size() == 3 && w[2] == "echo") echo = AppEcho::Bios;
+        if (w.size() == 3 && w[2] == "direct") echo = AppEcho::Direct;
+        if (w.size() < 2 || w.size() > 3 || (w.size() == 3 && echo == AppEcho::None))
+            return *why = "app: reader|peeker|enhanced|dos|none [echo|direct]", false;
         for (const auto& k : kinds)
             if (w[1] == k.name) {
                 app_set(k.kind, echo);
@@ -115,9 +149,12 @@ bool run_command(const std::string& line, std::string* why) {
             }
         return *why = "app: unknown kind " + w[1], false;
     } else if (cmd == "type") {
-        size_t at = line.find("type") + 4;
-        if (at < line.size() && line[at] == ' ') ++at;
-        app_type(line.substr(at));
+        app_type(rest_of(line, "type"));
+    } else if (cmd == "direct") {
+        std::string text;
+        if (!unescape(rest_of(line, "direct"), &text))
+            return *why = "direct: \\\\, \\r, \\n or \\xHH after a backslash", false;
+        app_direct(text);
     } else if (cmd == "ticks") {
         long n = 0;
         if (!parse_ticks(w, &n, why)) return false;

@@ -9,8 +9,9 @@ namespace runner {
 
 // Runs a script, one command a line (blank lines and lines starting with # are
 // skipped), on the machine as it is (reset and set up by the caller):
-//   start [ARG...] | keys K [K...] | app reader|peeker|enhanced|dos|none [echo] |
-//   type TEXT | ticks N | dos busy|free | hook NN | show vectors | show memory
+//   start [ARG...] | keys K [K...] | app reader|peeker|enhanced|dos|none [echo|direct] |
+//   type TEXT | direct TEXT | ticks N | dos busy|free | hook NN | show vectors |
+//   show memory
 // Writes the event log to out after each command; a bad line stops the run with a
 // message naming `name` and the line on err. 0, or 2 for a bad line.
 int run_script(std::istream& in, const std::string& name, std::ostream& out, std::ostream& err);

@@ -7,7 +7,7 @@ namespace sim {
 namespace {
 
 AppKind g_kind = AppKind::Reader;
-bool g_echo = false;
+AppEcho g_echo = AppEcho::None;
 
 Regs app_call(uint8_t n, uint16_t ax, uint16_t bx = 0) {
     Regs r{};
@@ -25,8 +25,11 @@ void app_write(uint8_t c) {
 // keys) is not echoed.
 void app_echo(uint16_t key) {
     uint8_t c = lo(key);
-    if (!g_echo || c == 0 || (c == 0xE0 && hi(key) != 0)) return;
-    app_write(c);
+    if (g_echo == AppEcho::None || c == 0 || (c == 0xE0 && hi(key) != 0)) return;
+    if (g_echo == AppEcho::Direct)
+        video_direct(c);
+    else
+        app_write(c);
 }
 
 // An application that would now wait with no key waiting and none to come ends the
@@ -78,7 +81,7 @@ void app_loop() {
 
 } // namespace
 
-void app_set(AppKind kind, bool echo) {
+void app_set(AppKind kind, AppEcho echo) {
     g_kind = kind;
     g_echo = echo;
 }
@@ -96,6 +99,10 @@ void app_type(const std::string& text) {
     });
 }
 
+void app_direct(const std::string& text) {
+    for (unsigned char c : text) video_direct(c);
+}
+
 void app_ticks(int n) {
     run_until_input_end([n] {
         bool was = irq_enabled();
@@ -107,7 +114,7 @@ void app_ticks(int n) {
 
 void reset_app() {
     g_kind = AppKind::Reader;
-    g_echo = false;
+    g_echo = AppEcho::None;
 }
 
 } // namespace sim

@@ -176,10 +176,14 @@ void line_feed(int* row) {
     *row = g_rows - 1;
 }
 
-void teletype(uint8_t ch, uint8_t colour) {
+// Teletype output; a program writing video memory itself has no bell.
+void teletype(uint8_t ch, uint8_t colour, bool bell = true) {
     int row = cursor_row(), col = cursor_col();
+    if (ch == 0x07 && bell) {
+        log_event({Ev::Tone, "", int(1193180u / BELL_DIVISOR), BELL_TICKS});
+        return;
+    }
     switch (ch) {
-    case 0x07: log_event({Ev::Tone, "", int(1193180u / BELL_DIVISOR), BELL_TICKS}); return;
     case 0x08:
         if (col > 0) --col;
         break;
@@ -282,6 +286,10 @@ void video_setup(const VideoSetup& s) {
             set_cell(r, c, {ch, attr});
         }
     put_cursor(s.cursor_row, s.cursor_col);
+}
+
+void video_direct(uint8_t ch) {
+    teletype(ch, 0x07, false);
 }
 
 int video_columns() {

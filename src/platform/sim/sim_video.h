@@ -34,6 +34,10 @@ uint8_t video_attr(int row, int col);
 // Writes text from a cell onwards as a program writing video memory would.
 void video_put(int row, int col, const std::string& text, uint8_t attr = 0x07);
 std::string video_row_text(int row);
+// Writes a character at the cursor straight into video memory, as a program that does
+// not use the BIOS would: line ends and scrolling as teletype output, the cursor moved
+// in the BIOS data area, no INT 10h call.
+void video_direct(uint8_t ch);
 void video_cursor(int* row, int* col);
 // INT 10h calls the BIOS received since the last reset, by function (AH).
 int video_calls(uint8_t ah);

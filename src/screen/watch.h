@@ -1,0 +1,17 @@
+// The screen watch: new text on the screen is spoken, whatever way a program put it
+// there, once the screen has stood still for a moment.
+#pragma once
+#include <stdint.h>
+
+// From the timer and DOS-idle hooks: a look at the screen at most every other tick.
+void watch_tick();
+// The screen as it is next time becomes the starting point (reading mode or the
+// settings dialogue has ended).
+void watch_restart();
+// The screen echo has dealt with a character a program wrote through the BIOS to
+// (row, col); teletype output may have scrolled the screen.
+void watch_echoed(uint8_t ch, int16_t row, int16_t col, bool teletype);
+// The typing echo spoke ch; KEY_BACKSPACE stands for an editing key (Backspace, Del).
+void watch_typed(uint16_t ch);
+// A key was typed: the watch's speech still going out is cut off.
+void watch_cut_off();

@@ -1,0 +1,234 @@
+// The screen watch as a user meets it: text a program writes straight into video
+// memory is spoken once the screen stands still, scrolled lines once and in order,
+// nothing Vestrel has already said a second time, and nothing in reading mode or in
+// graphics modes.
+#include "events_fixture.h"
+
+#include "platform/sim/sim_app.h"
+
+class WatchTest : public EventsTest {
+  protected:
+    void SetUp() override { boot_watching(screen()); }
+
+    void boot_watching(const sim::VideoSetup& s) {
+        boot(s);
+        vr().settings.rs.screen_watch = SCREEN_WATCH_ON;
+        ticks(2); // the screen as it stands is the starting point
+        speech();
+    }
+
+    static void ticks(int n) {
+        for (int i = 0; i < n; ++i) sim::tick();
+    }
+    static void direct(const std::string& text) {
+        for (unsigned char c : text) sim::video_direct(c);
+    }
+    // What a row sounds like when the watch reads it: a phrase end, then the row's
+    // words, each ended where a blank was, and a phrase end.
+    static std::string row_said(const std::string& words) {
+        std::string s = "\\r";
+        for (char c : words) s += c == ' ' ? std::string("\\r") : std::string(1, c);
+        return s + "\\r";
+    }
+};
+
+// Forty lines written at the bottom of the screen: the 24 still on it when the screen
+// settles are read once, in order; the lines that scrolled off before are not.
+TEST_F(WatchTest, ScrolledOutputSaysTheNewLinesOnceInOrder) {
+    app_cursor(24, 0);
+    for (int i = 1; i <= 40; ++i) direct("line " + std::to_string(100 + i) + "\r\n");
+    ticks(1);
+    EXPECT_EQ(speech(), "") << "the screen has not stood still yet";
+    ticks(5);
+    std::string want;
+    for (int i = 17; i <= 40; ++i) want += row_said("line " + std::to_string(100 + i));
+    EXPECT_EQ(speech(), want);
+    ticks(40);
+    EXPECT_EQ(speech(), "");
+}
+
+// Two lines scroll the old text up by two rows: that text is not read again.
+TEST_F(WatchTest, AScrollSaysOnlyTheLinesThatCameIn) {
+    app_cursor(24, 0);
+    direct("alpha\r\nbeta\r\n");
+    ticks(6);
+    EXPECT_EQ(speech(), row_said("alpha") + row_said("beta"));
+    EXPECT_EQ(sim::video_row_text(0).substr(0, 4), "menu");
+}
+
+// A changed row says its new text, trimmed; a row that only grew says what was added;
+// a row that became blank says nothing.
+TEST_F(WatchTest, ChangedRowsSayTheirNewText) {
+    sim::video_put(1, 0, "SECOND   ");
+    sim::video_put(3, 7, ", ghi  and more");
+    sim::video_put(0, 0, std::string(40, ' '));
+    ticks(6);
+    // (the second blank of a run sends the space-run string, here empty, and a
+    // phrase end; punctuation is a phrase of its own)
+    EXPECT_EQ(speech(), "\\rSECOND\\r\\rne\\rhere\\r"
+                        "\\r\\r\\rcommar\\r\\rghi\\r\\rand\\rmore\\r");
+}
+
+// Keys that an application echoes straight into video memory: each heard once, as the
+// typing echo said it, whatever the watch sees; Backspace is heard as the typing echo
+// says it, the shortened line not at all.
+TEST_F(WatchTest, KeysEchoedByTheApplicationAreHeardOnce) {
+    auto run = [this](bool watch) {
+        boot(screen());
+        vr().settings.rs.screen_watch = watch ? SCREEN_WATCH_ON : SCREEN_WATCH_OFF;
+        app_cursor(10, 0);
+        direct("C:\\>");
+        ticks(4);
+        speech();
+        sim::app_set(sim::AppKind::Reader, sim::AppEcho::Direct);
+        for (const char* k : {"d", "i", "r", "space", "/", "w", "backspace"}) {
+            queue(k);
+            sim::queue_ticks(5);
+        }
+        sim::app_run();
+        ticks(10);
+        return speech();
+    };
+    std::string without = run(false);
+    EXPECT_NE(without.find("back space"), std::string::npos) << without;
+    EXPECT_EQ(run(true), without);
+    // Typed faster than a look: the keys wait for the screen to show them.
+    auto fast = [this](bool watch) {
+        boot(screen());
+        vr().settings.rs.screen_watch = watch ? SCREEN_WATCH_ON : SCREEN_WATCH_OFF;
+        ticks(4);
+        app_cursor(10, 0);
+        sim::app_set(sim::AppKind::Reader, sim::AppEcho::Direct);
+        queue("e c h o");
+        sim::app_run();
+        ticks(10);
+        return speech();
+    };
+    EXPECT_EQ(fast(true), fast(false));
+}
+
+// Output through the BIOS that the screen echo speaks, scrolling included, is not read
+// again; with the screen echo off the watch reads it.
+TEST_F(WatchTest, TextTheScreenEchoSpokeIsNotReadAgain) {
+    auto run = [this](bool watch, uint8_t echo) {
+        boot(screen());
+        vr().settings.rs.screen_watch = watch ? SCREEN_WATCH_ON : SCREEN_WATCH_OFF;
+        vr().settings.rs.screen_echo = echo;
+        ticks(4);
+        speech();
+        app_cursor(23, 0);
+        sim::app_type("one\r\ntwo\r\nthree\r\n");
+        ticks(10);
+        return speech();
+    };
+    for (uint8_t echo : {SCREEN_ECHO_ON, SCREEN_ECHO_AUTO})
+        EXPECT_EQ(run(true, echo), run(false, echo)) << int(echo);
+    std::string off = run(true, SCREEN_ECHO_OFF);
+    EXPECT_NE(off.find(row_said("one") + row_said("two") + row_said("three")), std::string::npos)
+        << off;
+}
+
+// A cell that changes at every tick for ten seconds is reported at most twice a
+// second, and is reported all the same.
+TEST_F(WatchTest, AScreenThatKeepsChangingIsReportedAtMostTwiceASecond) {
+    for (int i = 0; i < 182; ++i) {
+        sim::video_put(5, 70, std::string(1, char('a' + i % 26)));
+        ticks(1);
+    }
+    std::string said = speech();
+    int reports = 0;
+    for (char c = 'a'; c <= 'z'; ++c) reports += count_of(said, "\\r" + std::string(1, c) + "\\r");
+    EXPECT_GE(reports, 10) << said;
+    EXPECT_LE(reports, 21) << said;
+}
+
+// Text that is still settling when reading mode starts is not read afterwards: the
+// screen as reading mode leaves it is the starting point; later text is read.
+TEST_F(WatchTest, ReadingModeInBetweenStartsAfresh) {
+    direct("before");
+    press("alt+2 enter");
+    ticks(1);
+    std::string spoken = speech();
+    EXPECT_NE(spoken.find("Exit"), std::string::npos) << spoken;
+    ticks(10);
+    EXPECT_EQ(speech(), "");
+    app_cursor(12, 0);
+    direct("after");
+    ticks(6);
+    EXPECT_EQ(speech(), row_said("after"));
+}
+
+// Alt+W in reading mode turns the watch off and on, saying so; off, nothing is read.
+TEST_F(WatchTest, AltWTogglesTheWatch) {
+    press("alt+2 alt+w enter");
+    ticks(1);
+    EXPECT_NE(speech().find("Watch \\r\\roff\\r"), std::string::npos);
+    EXPECT_EQ(vr().settings.rs.screen_watch, SCREEN_WATCH_OFF);
+    app_cursor(12, 0);
+    direct("unheard");
+    ticks(10);
+    EXPECT_EQ(speech(), "");
+    press("alt+2 alt+w enter");
+    ticks(1);
+    EXPECT_NE(speech().find("Watch \\r\\ron\\r"), std::string::npos);
+    direct(" heard");
+    ticks(6);
+    EXPECT_EQ(speech(), row_said("heard"));
+}
+
+// A key typed while the watch's speech may still be going out cuts it off, once.
+TEST_F(WatchTest, ATypedKeyCutsTheWatchOff) {
+    app_cursor(12, 0);
+    direct("some output");
+    ticks(6);
+    EXPECT_EQ(speech(), row_said("some output"));
+    queue("x y");
+    sim::app_run();
+    std::string spoken = speech();
+    EXPECT_LT(spoken.find("\\x18"), spoken.find("x\\r")) << spoken;
+    EXPECT_EQ(count_of(spoken, "\\x18"), 1) << spoken;
+}
+
+// On 43 and 50 rows the watch reads every row; a graphics mode is not watched, and a
+// mode change starts afresh instead of reading the screen out.
+TEST_F(WatchTest, TallScreensGraphicsAndModeChanges) {
+    for (int rows : {43, 50}) {
+        SCOPED_TRACE(rows);
+        sim::VideoSetup s;
+        s.rows = rows;
+        s.cursor_row = rows - 1;
+        boot_watching(s);
+        for (int i = 1; i <= 60; ++i) direct("row " + std::to_string(100 + i) + "\r\n");
+        ticks(6);
+        std::string want;
+        for (int i = 60 - rows + 2; i <= 60; ++i)
+            want += row_said("row " + std::to_string(100 + i));
+        EXPECT_EQ(speech(), want);
+    }
+    sim::VideoSetup g;
+    g.mode = 0x13;
+    boot_watching(g);
+    direct("drawn\r\n");
+    ticks(10);
+    EXPECT_EQ(speech(), "");
+    Regs r{};
+    r.ax = 0x0003;
+    seam_int(0x10, r);
+    direct("text again");
+    ticks(10);
+    EXPECT_EQ(speech(), "") << "the first look after the mode change is the starting point";
+    direct(" and more");
+    ticks(6);
+    EXPECT_EQ(speech(), row_said("and more"));
+}
+
+// Only the output window is watched, column by column.
+TEST_F(WatchTest, OnlyTheOutputWindowIsRead) {
+    vr().settings.windows[2] = {5, 12, 6, 8};
+    vr().settings.rs.output_window = 2;
+    ticks(4);
+    sim::video_put(5, 0, "outside above");
+    sim::video_put(7, 0, "abcdefghijklmnopqrstu");
+    ticks(6);
+    EXPECT_EQ(speech(), "\\rfghijklm\\r");
+}
