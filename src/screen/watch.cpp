@@ -130,12 +130,25 @@ uint8_t cell(int16_t row, int16_t col) {
 }
 
 // Speaks a row from column `from` to its last non-blank one (as row_sig left it),
-// without the blanks before it and the characters at its start that the typing echo
-// has already spoken. Each row goes whole or, when the synthesizer is behind, not at
-// all.
+// trimmed, and without what the typing echo has already spoken: the typed keys when
+// the row ends with them (a command line typed before the prompt was read), else those
+// it starts with. Each row goes whole or, when the synthesizer is behind, not at all.
 void speak_row(int16_t row, int16_t from) {
     WatchState& w = ws();
     int16_t last = w.last_col;
+    int16_t k = w.typed_count;
+    while (k > 0 && last >= from) {
+        uint8_t ch = cell(row, last);
+        if (ch > BLANK && ch != w.typed[k - 1]) break;
+        if (ch > BLANK) --k;
+        --last;
+    }
+    if (k == 0 && w.typed_count) {
+        w.typed_count = 0;
+        while (last >= from && cell(row, last) <= BLANK) --last;
+    } else {
+        last = w.last_col;
+    }
     uint8_t typed = 0;
     bool started = false;
     for (int16_t c = from; c <= last; ++c) {

@@ -169,6 +169,29 @@ def case_screen_echo(build, c):
         c.equal("screen echo " + mode, phrases([got]), expected)
 
 
+def case_watch(build, c):
+    """VESTREL -w at the DOS prompt, whose output DOSBox draws without the BIOS: the
+    letters of dir are heard once each, then the listing (a file name and "free") and
+    the new prompt, not the command line again; DIRECT's line, written straight into
+    video memory, is spoken once; exit typed behind the prompt is not read back."""
+    keys = "d i r enter {free} D I R E C T enter {memory} e x i t enter"
+    blocks, synth = run(build, ["VESTREL -w", "COMMAND"], "--screen", "--keys", "2:" + keys,
+                        tools=["DIRECT.COM"])
+    c.equal("installation: exit code", blocks[0]["exit"], 0)
+    said = phrases(synth)
+    listing = said.index("Directory") if "Directory" in said else len(said)
+    c.equal("before the listing", said[:listing], ["d", "i", "r"])
+    free = said.index("free") if "free" in said else len(said)
+    in_order(c, "the listing", said[listing:free + 1], ["VESTREL", "COM", "free"])
+    after = said[free + 1:]
+    in_order(c, "after the listing", after, PROMPT_LINE + ["D", "I", "R", "E", "C", "T", "Straight",
+                                                          "into", "video", "memory", "e", "x", "i",
+                                                          "t"])
+    c.equal("DIRECT's line once", after.count("Straight"), 1)
+    c.equal("typed letters once", [after.count(k) for k in "DIRETex"], [1] * 7)
+    c.equal("the command lines not read back", [p for p in said if p in ("dir", "exit")], [])
+
+
 def case_settings(build, c):
     """The settings dialogue (Ctrl+F in reading mode) at the DOS prompt: save A.SET,
     change the screen echo, save B.SET, load A.SET back; the next Ctrl+O proves the

@@ -92,19 +92,24 @@ TEST_F(WatchTest, KeysEchoedByTheApplicationAreHeardOnce) {
     std::string without = run(false);
     EXPECT_NE(without.find("back space"), std::string::npos) << without;
     EXPECT_EQ(run(true), without);
-    // Typed faster than a look: the keys wait for the screen to show them.
+    // Typed before the watch has looked, behind a new prompt: the prompt is read, the
+    // typed command is not read back.
     auto fast = [this](bool watch) {
         boot(screen());
         vr().settings.rs.screen_watch = watch ? SCREEN_WATCH_ON : SCREEN_WATCH_OFF;
         ticks(4);
         app_cursor(10, 0);
+        direct("C:\\>");
         sim::app_set(sim::AppKind::Reader, sim::AppEcho::Direct);
         queue("e c h o");
         sim::app_run();
         ticks(10);
         return speech();
     };
-    EXPECT_EQ(fast(true), fast(false));
+    std::string typed = fast(false), watched = fast(true);
+    ASSERT_EQ(watched.substr(0, typed.size()), typed);
+    EXPECT_EQ(watched.substr(typed.size()),
+              "\\rC\\r\\rcowlon\\r\\r\\rback slash\\r\\r\\rgreater than\\r\\r");
 }
 
 // Output through the BIOS that the screen echo speaks, scrolling included, is not read
