@@ -12,14 +12,16 @@ Usage: ./run.sh [--headless] [--wav DIR] [--build-dir DIR] [--no-build]
        ./run.sh --sim [VESTREL OPTIONS]
 
 Installs what is missing (Debian packages, as root), builds, and starts DOSBox with
-VESTREL.COM and DEFAULT.VRL on drive C: and Vestrel installed. Serial port 1 is
+VESTREL.COM and DEFAULT.VRL on drive C: and Vestrel installed with its screen
+watch on (VESTREL -w), so what appears on the screen is spoken. Serial port 1 is
 connected to vestrel-synth, which speaks through the sound device (without one, it
 writes WAV files and prints what it says). Closing DOSBox ends vestrel-synth.
 
   --headless       no window: play a short demonstration under Xvfb and print
                    what Vestrel said; the default when DISPLAY is not set. Typed
-                   at the DOS prompt: dir Enter, Alt+2 (reading mode), Alt+L,
-                   U, U, Alt+L, Enter (leave it), Alt+L (a hot key), exit Enter
+                   at the DOS prompt: dir Enter (the listing is spoken), Alt+2
+                   (reading mode), Alt+L, U, U, Alt+L, Enter (leave it), Alt+L
+                   (a hot key), exit Enter
   --wav DIR        speech to WAV files in DIR instead of the sound device (its
                    old phrase-*.wav files are removed first); without a sound
                    device this is the default, with DIR = BUILD/speech
@@ -103,14 +105,15 @@ if [ $headless = 0 ]; then
   echo "DOSBox is starting with Vestrel installed (Alt+2: reading mode). Close its window to end."
   [ -n "$wav" ] && echo "The speech goes to $wav/phrase-*.wav and here:" &&
     tail -f "$work/transcript" --pid "$synth_pid" &
-  "${dosbox[@]}" --stay --drive "$build/dosbox-c" VESTREL
+  "${dosbox[@]}" --stay --drive "$build/dosbox-c" "VESTREL -w"
   wait "$synth_pid" || true
   synth_pid=""
 else
   # {TEXT}: dosbox-run holds the typing until COM1 has carried TEXT.
-  keys='d i r enter alt+2 {reeding} alt+l {greater than} u u alt+l {free} enter {Exit}'
-  keys+=' alt+l {greater than} e x i t enter {t\r}'
-  "${dosbox[@]}" --screen --keys "2:$keys" VESTREL COMMAND >"$work/dosbox.out" || {
+  # The screen watch speaks DIR's listing and the new prompt before Alt+2.
+  keys='d i r enter {free} {greater than} alt+2 {reeding} alt+l {greater than} u u alt+l'
+  keys+=' {free} enter {Exit} alt+l {greater than} e x i t enter {t\r}'
+  "${dosbox[@]}" --screen --keys "2:$keys" "VESTREL -w" COMMAND >"$work/dosbox.out" || {
     cat "$work/dosbox.out"; echo "run.sh: the demonstration did not run to its end" >&2; exit 1; }
   wait "$synth_pid" || true
   synth_pid=""

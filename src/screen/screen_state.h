@@ -22,7 +22,7 @@ struct AdapterInfo {
 enum : int { ROW_BUFFER_CELLS = 80 };
 
 // The screen watch keeps a signature of each watched row, never the text itself.
-enum : int { WATCH_ROWS = 50, WATCH_CHUNK_CELLS = 16, WATCH_TYPED = 8 };
+enum : int { WATCH_ROWS = 50, WATCH_CHUNK_CELLS = 40, WATCH_TYPED = 8 };
 
 // The text screen the signatures belong to: its mode and size, and the part watched
 // (the output window, clamped to the screen).

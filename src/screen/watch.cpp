@@ -16,9 +16,12 @@
 namespace {
 
 enum : uint8_t {
-    // A look every LOOK_TICKS ticks; a change is reported when the next look finds
-    // the screen as this one did, so it has stood still at least that long.
+    // A look every LOOK_TICKS ticks while a change waits to be reported, which it is
+    // when the next look finds the screen as this one did, so it has stood still at
+    // least that long; while nothing changes, a look every QUIET_LOOK_TICKS, and a
+    // starting point is taken at the next tick.
     LOOK_TICKS = 2,
+    QUIET_LOOK_TICKS = 3,
     // A screen that keeps changing is reported all the same once a change has waited
     // this many ticks, and a report that speaks comes this many ticks after the last
     // one at the earliest: about two a second at most.
@@ -86,9 +89,10 @@ uint32_t screen_sum() {
             int16_t n = chunk(c);
             fetch(r, c, n);
             w.cells[2 * n] = BLANK; // pairs the odd cell at a window's edge
-            for (int16_t i = 0; i < n; i += 2) {
+            const uint8_t* end = w.cells + 2 * n;
+            for (const uint8_t* p = w.cells; p < end; p += 4) {
                 uint32_t d;
-                __builtin_memcpy(&d, w.cells + 2 * i, sizeof d);
+                __builtin_memcpy(&d, p, sizeof d);
                 t = t * LOOK_FACTOR + (d & CHAR_BYTES);
             }
         }
@@ -254,7 +258,8 @@ void watch_tick() {
     far_copy(far_address(&w.tick_copy), FarPtr{BDA_TICKS, BDA_SEG}, 2);
     uint16_t now = w.tick_copy;
     uint16_t elapsed = uint16_t(now - w.last_tick);
-    if (elapsed < LOOK_TICKS) return;
+    uint8_t period = w.look_total != w.sig_total ? LOOK_TICKS : QUIET_LOOK_TICKS;
+    if (elapsed < (w.fresh ? 1 : period)) return;
     int was_on = interrupts_off();
     if (w.busy) {
         interrupts_restore(was_on);
