@@ -151,6 +151,7 @@ void tick_handler(HookRegs* f, HookBlock* b) {
     interrupts_off();
     hook_chain(&b->prev_vector, f);
     interrupts_off();
+    synth_tick();
     if (c.tick_hook_busy) {
         interrupts_on();
         return;

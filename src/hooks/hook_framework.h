@@ -53,6 +53,32 @@ static_assert(offsetof(HookBlock, entry_nop) == 0 && offsetof(HookBlock, entry_c
                   offsetof(HookBlock, reserved58) == 58 && offsetof(HookBlock, reserved62) == 62,
               "hook block offsets are fixed");
 
+// The sixth vector, the serial port's transmit interrupt, has no hook block: its
+// handler is a few instructions of its own. This record (right after the five blocks,
+// so a later copy finds it from the keyboard hook's block) says what was hooked and how
+// the port and the PIC were before; it is a fixed format that a later copy reads.
+enum : uint16_t {
+    SERIAL_HOOK_SIGNATURE = 0x5352, // "RS"
+    SERIAL_HOOK_SIGNATURE_CHECK = uint16_t(~SERIAL_HOOK_SIGNATURE),
+};
+struct SerialHook {
+    uint16_t signature;
+    uint16_t signature_check;
+    uint16_t owner_psp;
+    uint8_t vector;             // 0Ch (IRQ 4) or 0Bh (IRQ 3); 0: nothing hooked
+    uint8_t irq_bit;            // the IRQ's bit in the PIC's mask register
+    uint16_t base;              // the UART's I/O address
+    uint8_t ier, mcr, pic_mask; // as they were before installation
+    uint8_t reserved;
+    FarPtr entry; // what the vector holds while hooked
+    FarPtr prev_vector;
+};
+static_assert(sizeof(SerialHook) == 22 && offsetof(SerialHook, owner_psp) == 4 &&
+                  offsetof(SerialHook, vector) == 6 && offsetof(SerialHook, base) == 8 &&
+                  offsetof(SerialHook, ier) == 10 && offsetof(SerialHook, entry) == 14 &&
+                  offsetof(SerialHook, prev_vector) == 18,
+              "serial hook record offsets are fixed");
+
 struct HookRegs {
     uint16_t ax, bx, cx, dx, si, di, ds, es, ss, cs, flags, bp, sp, ip;
 };

@@ -75,6 +75,8 @@ void seam_out(uint16_t port, uint8_t value);
 bool seam_irq_enabled();
 void seam_cli();
 void seam_sti();
+// Enables interrupts and halts the processor until one has been served (sti; hlt).
+void seam_halt();
 
 void seam_far_copy(FarPtr dst, FarPtr src, uint16_t n);
 
@@ -95,6 +97,8 @@ FarPtr seam_dispatch_entry();
 // (kbd_call_passes) straight to the previous handler and the rest to the dispatcher.
 FarPtr seam_kbd_entry();
 FarPtr seam_handler_address(HookHandler h);
+// Far address of this program's serial transmit-interrupt handler (not a hook block).
+FarPtr seam_serial_entry();
 
 // The program's free data space for start-up allocations: offsets [start, end) of DS.
 uint16_t seam_heap_start();

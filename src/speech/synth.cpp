@@ -36,21 +36,6 @@ static int line_end(int n) {
     return e;
 }
 
-// One byte per firmware call; the status that comes back is of no use to a reader
-// that cannot retry, so it is ignored.
-void synth_send(uint16_t b) {
-    BiosRegs r{};
-    int16_t port = vr().speech.synth_port;
-    if (port == 0 || port == 1) {
-        r.ax = word(0x01, lo(b));
-        r.dx = uint16_t(port);
-        bios_call(0x14, r);
-    } else if (port == 2) {
-        r.ax = word(0x00, lo(b));
-        bios_call(0x17, r);
-    }
-}
-
 static uint8_t escape_byte(const char* c) {
     int v = 100 * (static_cast<unsigned char>(c[0]) - 48) +
             10 * (static_cast<unsigned char>(c[1]) - 48) + (static_cast<unsigned char>(c[2]) - 48);
@@ -97,6 +82,7 @@ void phrase_end() {
 }
 
 void synth_reset() {
+    synth_drop_queued(); // that speech is cut off anyway
     send_param_line(LINE_CUT_OFF);
     voice_back(PARAM_LINE_RATE);
     voice_next(PARAM_LINE_RATE, false);

@@ -29,6 +29,12 @@ void synth_wait_room(int n);
 // send meanwhile.
 void synth_optional_begin();
 bool synth_optional_end();
+// Drops what is still queued (a cut-off: synth_reset).
+void synth_drop_queued();
+// Every timer tick: a transmit interrupt that does not come within a few ticks means
+// the port's IRQ line is not there; what is queued then goes through the BIOS, and so
+// does every later byte.
+void synth_tick();
 void send_param_line(int n);
 void phrase_end();
 void synth_reset();

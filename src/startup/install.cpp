@@ -10,6 +10,7 @@
 #include "platform/resident.h"
 #include "platform/runtime.h"
 #include "screen/review.h"
+#include "speech/serial_port.h"
 #include "speech/tones.h"
 #include "startup/startup.h"
 
@@ -55,7 +56,10 @@ bool install_find_copy(FoundCopy* found) {
         if (hook_detect(INSTALL_HOOKS[id].vector, INSTALL_HOOKS[id].ident, &found->prev_vector[id],
                         &found->owner_psp[id]) != 0)
             return false;
-    return true;
+    // The transmit interrupt, when the copy has hooked one, counts as the five do.
+    FarPtr key_block;
+    get_vector(INSTALL_HOOKS[KEY_HOOK].vector, &key_block);
+    return serial_copy_on_top(key_block);
 }
 
 // Arena headers are read at most this many times: a chain that loops or runs wild is
@@ -123,7 +127,9 @@ bool install_find_hidden_copy() {
 [[noreturn]] void install_remove_copy(const FoundCopy& found) {
     uint16_t owner = found.owner_psp[KEY_HOOK];
     bool removed = false;
-    if (found.owner_psp[TICK_HOOK] == owner && found.owner_psp[IDLE_HOOK] == owner) {
+    if (found.owner_psp[TICK_HOOK] == owner && found.owner_psp[IDLE_HOOK] == owner &&
+        serial_copy_owned_by(owner)) {
+        serial_copy_restore(); // the port's interrupt stops before its vector goes back
         for (HookId id : RESTORE_ORDER) set_vector(INSTALL_HOOKS[id].vector, found.prev_vector[id]);
         removed = free_program_memory(owner) == 0;
     }
@@ -237,6 +243,7 @@ void install_go_resident() {
 // When DOS refuses to keep the program, its memory is freed at exit: every vector that
 // still points at one of its blocks must go back first.
 void remove_own_hooks() {
+    serial_restore_own();
     for (HookId id : RESTORE_ORDER) {
         const HookBlock& b = vr().hooks.blocks[id];
         FarPtr now;

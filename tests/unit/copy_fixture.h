@@ -18,6 +18,7 @@ class CopyTest : public ::testing::Test {
     }
     // Everything the synthesizer received since the last call.
     static std::string take_synth() {
+        sim::drain_serial();
         std::string s = sim::synth_bytes();
         sim::clear_events();
         return s;

@@ -106,6 +106,7 @@ class EventsTest : public ::testing::Test {
 
     // What the synthesizer received since the last call, escaped.
     static std::string speech() {
+        sim::drain_serial();
         std::string s = sim::escape(sim::synth_bytes());
         sim::clear_events();
         return s;

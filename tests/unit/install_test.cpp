@@ -94,8 +94,12 @@ TEST_F(InstallTest, InstallTakesTheFiveVectorsWithItsBlocksAndStacks) {
     EXPECT_TRUE(far_equal(rec.startup.indos_address, {0x0100, 0x0070}));
     EXPECT_EQ(rec.commands.lock_flags_seen & 0xFF, 0x60);
     EXPECT_TRUE(rec.hooks.live);
+    // The sixth vector: COM1's transmit interrupt (IRQ 4) reaches the copy's handler.
+    EXPECT_TRUE(far_equal(sim::vector(0x0C), rec.hooks.serial.entry));
+    EXPECT_EQ(rec.hooks.serial.owner_psp, psp);
     for (int n = 0; n < 256; ++n) {
         if (std::find(std::begin(HOOKED), std::end(HOOKED), n) != std::end(HOOKED)) continue;
+        if (n == 0x0C) continue;
         EXPECT_TRUE(
             std::equal(original.begin() + n * 4, original.begin() + n * 4 + 4, sim::mem() + n * 4))
             << n;

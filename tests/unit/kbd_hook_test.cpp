@@ -59,11 +59,12 @@ TEST_F(KbdHookTest, PeekThenReadSpeaksOnce) {
 }
 
 // An application that only reads: the hot keys act and are swallowed, and the read goes
-// on waiting until a key that is no command arrives.
+// on waiting until a key that is no command arrives. Alt+M, typed before the position
+// has gone out, drops it: only the two bytes already in the UART are heard.
 TEST_F(KbdHookTest, ReadOnlyApplicationGetsTheFirstKeyThatIsNoCommand) {
     press("alt+g alt+m b");
     EXPECT_EQ(read_all(), std::vector<uint16_t>{KEY_B});
-    EXPECT_EQ(speech(), "\\r\\r\\rRow \\r\\r0\\r\\r Column \\r\\r0\\r\\x18b\\r");
+    EXPECT_EQ(speech(), "\\r\\r\\x18b\\r");
 }
 
 // On the peek path a command is taken out of the buffer and the application is told

@@ -53,5 +53,6 @@ inline std::string tones_heard() {
 }
 
 inline std::string heard() {
+    sim::drain_serial();
     return sim::escape(sim::synth_bytes());
 }

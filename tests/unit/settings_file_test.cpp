@@ -77,7 +77,10 @@ class SettingsFileTest : public ::testing::Test {
         bool ran_out = sim::run_until_input_end([] { load_or_save(); });
         return !ran_out && sim::input_left() == 0;
     }
-    static std::string heard() { return sim::synth_bytes(); }
+    static std::string heard() {
+        sim::drain_serial();
+        return sim::synth_bytes();
+    }
     static std::vector<std::string> tones() {
         std::vector<std::string> out;
         for (const sim::Event& e : sim::events())

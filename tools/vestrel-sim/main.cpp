@@ -277,6 +277,7 @@ int main(int argc, char** argv) {
     // With a script, the steps that follow a start come after its last line.
     for (auto& step : run.after_start) step();
     drive(run);
+    sim::drain_serial(); // everything said has left the serial port
     std::fputs(sim::render_log().c_str(), stdout);
     return status;
 }

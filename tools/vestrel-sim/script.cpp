@@ -214,6 +214,7 @@ bool next_command(Script& s, std::string* line, int* number) {
 
 // The log of what a line made happen, written out after it.
 void flush(Script& s) {
+    drain_serial(); // a step's speech is on the line before the next step
     s.out << render_log();
     s.out.flush();
     clear_events();

@@ -222,3 +222,15 @@ STARTUP_CODE uint16_t seam_heap_end() {
 STARTUP_CODE uint16_t seam_resident_start() {
     return uint16_t(uintptr_t(__resident_start));
 }
+
+// The addresses serial_isr.S uses, defined here beside the record they lie in (an
+// assembler symbol can only be set to an address of its own object file). Never called.
+[[gnu::used]] static void serial_isr_symbols() {
+    asm(".globl serial_tx\n\t.set serial_tx, %c0\n\t"
+        ".globl serial_tx_ring\n\t.set serial_tx_ring, %c1\n\t"
+        ".globl serial_hook_base\n\t.set serial_hook_base, %c2\n\t"
+        ".globl serial_hook_prev\n\t.set serial_hook_prev, %c3"
+        :
+        : "i"(&g_resident.speech.tx), "i"(&g_resident.speech.tx.ring),
+          "i"(&g_resident.hooks.serial.base), "i"(&g_resident.hooks.serial.prev_vector));
+}

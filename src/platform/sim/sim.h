@@ -10,4 +10,5 @@
 #include "platform/sim/sim_machine.h"
 #include "platform/sim/sim_program.h"
 #include "platform/sim/sim_time.h"
+#include "platform/sim/sim_uart.h"
 #include "platform/sim/sim_video.h"

@@ -13,6 +13,9 @@ const std::vector<SerialInit>& serial_inits() {
 static void int14(Regs& r) {
     uint8_t ah = hi(r.ax);
     if (ah == 0x01 && r.dx <= 3) {
+        // The BIOS's send waits for the transmitter and costs no simulated time here;
+        // what the UART still holds goes first, so the order on the line holds.
+        if (r.dx <= 1) uart_finish(r.dx);
         log_bytes(Ev::Synth, lo(r.ax), r.dx);
         r.ax = word(0x60, lo(r.ax)); // transmitter empty, sent
     } else if (ah == 0x00) {

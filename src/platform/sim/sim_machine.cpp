@@ -17,6 +17,7 @@ std::map<uint32_t, NativeCode> g_code;
 BlockDispatcher g_dispatcher = nullptr;
 bool g_if = true;
 std::deque<uint8_t> g_pending_irqs;
+uint64_t g_delivered = 0;
 bool g_delivering = false;
 Config g_config;
 uint8_t g_ports[0x10000];
@@ -81,12 +82,18 @@ void raise_irq(uint8_t n) {
 // A handler that enables interrupts gets the pending ones delivered inside it, as on a
 // PC whose BIOS handlers acknowledge their interrupt before returning: a timer hook that
 // waits for ticks with interrupts enabled (a tone, reading mode) sees them arrive.
+uint64_t interrupts_delivered() {
+    return g_delivered;
+}
+
 void deliver_pending_irqs() {
     bool outer = g_delivering;
     g_delivering = true;
     while (g_if && !g_pending_irqs.empty()) {
         uint8_t n = g_pending_irqs.front();
         g_pending_irqs.pop_front();
+        ++g_delivered;
+        if (n == 0x08) time_to_next_tick();
         // As the processor enters it, with no room check: the frame goes wherever
         // SS:SP points.
         Regs r{};
@@ -152,6 +159,7 @@ static void reset_devices() {
     g_code.clear();
     g_if = true;
     g_pending_irqs.clear();
+    g_delivered = 0;
     for (auto& p : g_ports) p = 0;
     g_devices.clear();
     clear_events();
@@ -161,6 +169,7 @@ static void reset_devices() {
         set_vector_raw(uint8_t(n), p);
     }
     reset_bios();
+    reset_uart();
     reset_keyboard();
     reset_time();
     reset_video();

@@ -62,6 +62,8 @@ void set_irq(bool on); // enabling delivers pending hardware interrupts
 // else the next time they are.
 void raise_irq(uint8_t n);
 void deliver_pending_irqs();
+// Hardware interrupts delivered since the reset.
+uint64_t interrupts_delivered();
 // The interrupt flag and whether pending interrupts are being delivered, for runs that
 // leave by longjmp (sim_program.h) to put back without delivering anything.
 struct ProcessorState {
@@ -84,6 +86,11 @@ struct Config {
     long long disk_free_bytes = -1;
     int fail_alloc_n = 0;         // the Nth DOS memory allocation fails; 0 never
     bool refuse_resident = false; // terminate-and-stay-resident returns with an error
+    // COM1 and COM2 have UARTs, named in the BIOS data area; false: neither port has
+    // one (the data area names none, the ports read FFh).
+    bool serial_uarts = true;
+    // The UARTs' interrupt line reaches the PIC; false: their interrupts never arrive.
+    bool serial_irq_wired = true;
 };
 // A fresh machine: memory cleared, BIOS data area and vector table set up, every
 // device in its start state, log empty.

@@ -97,6 +97,9 @@ int start_program(const std::vector<std::string>& args) {
     set_code_position({0x0100, psp});
     run_main(psp);
     abandon_hook_calls(hook_calls); // a start-up that ended inside a hook left them
+    // What the start-up said is on the line before the shell goes on (as far as the
+    // log shows: a test or script that comes next finds it there).
+    drain_serial();
     g_copies[index].resident = g_exit_resident;
     g_copies[index].exit_code = g_exit_code;
     log_event({Ev::Exit, "", g_exit_resident ? -1 : g_exit_code});

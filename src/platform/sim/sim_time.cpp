@@ -4,10 +4,23 @@
 // ticks sees exactly n timer interrupts, deterministically.
 #include "platform/sim/sim.h"
 
+#include <algorithm>
+
 namespace sim {
 namespace {
 
 uint32_t g_ticks_total = 0;
+uint64_t g_now = 0;
+uint64_t g_next_tick = TICK_CLOCKS;
+
+// The UARTs' events up to time t, in order, then the clock at t.
+void advance_to(uint64_t t) {
+    while (uart_next_event() <= t) {
+        g_now = std::max(g_now, uart_next_event());
+        uart_run_event();
+    }
+    g_now = std::max(g_now, t);
+}
 int g_reads_since_tick = 0;
 uint8_t g_pit_mode = 0;
 uint8_t g_pit_latch_low = 0;
@@ -43,7 +56,7 @@ void int1a(Regs& r) {
         r.dx = uint16_t(t);
         r.ax = word(hi(r.ax), peek8(0x40, 0x70));
         poke8(0x40, 0x70, 0);
-        if (++g_reads_since_tick >= 2) raise_irq(0x08);
+        if (++g_reads_since_tick >= 2) tick();
     }
 }
 
@@ -64,8 +77,30 @@ void speaker_update() {
 
 } // namespace
 
+uint64_t now_clocks() {
+    return g_now;
+}
+
 void tick() {
     raise_irq(0x08);
+}
+
+void time_to_next_tick() {
+    advance_to(g_next_tick);
+    g_next_tick += TICK_CLOCKS;
+    if (g_next_tick <= g_now) g_next_tick = g_now + TICK_CLOCKS;
+}
+
+void wait_for_interrupt() {
+    uint64_t before = interrupts_delivered();
+    set_irq(true);
+    if (interrupts_delivered() != before) return;
+    uint64_t next = uart_next_event();
+    if (next < g_next_tick) {
+        advance_to(next);
+        if (interrupts_delivered() != before) return;
+    }
+    tick();
 }
 uint32_t ticks_elapsed() {
     return g_ticks_total;
@@ -85,6 +120,8 @@ void reset_time() {
     g_port61 = 0;
     g_sounding = false;
     g_ticks_total = 0;
+    g_now = 0;
+    g_next_tick = TICK_CLOCKS;
     set_rom_service(0x08, int08);
     set_rom_service(0x1A, int1a);
     on_port(

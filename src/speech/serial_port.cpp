@@ -1,0 +1,118 @@
+// The serial port's transmit interrupt: the UART's interrupt enable and OUT2, the PIC's
+// mask bit and the IRQ vector, set up at installation and put back at removal.
+#include "speech/serial_port.h"
+
+#include "hooks/hooks_state.h"
+#include "platform/bios.h"
+#include "platform/dos.h"
+#include "platform/resident.h"
+#include "speech/synth.h"
+
+namespace {
+
+enum : uint16_t {
+    UART_IER = 1,
+    UART_IIR = 2,
+    UART_MCR = 4,
+    PIC_DATA = 0x21,
+};
+enum : uint8_t {
+    IER_THRE = 0x02,
+    // Bits 4 and 5 of the IIR read 0 on every UART of the 8250 family; an address
+    // where nothing answers reads FFh.
+    IIR_ALWAYS_CLEAR = 0x30,
+    MCR_DTR = 0x01,
+    MCR_RTS = 0x02,
+    MCR_OUT2 = 0x08, // gates the UART's interrupt line onto the bus
+};
+
+struct SerialIrq {
+    uint8_t vector, irq;
+};
+// COM1 and COM2, by synth_port.
+constexpr SerialIrq SERIAL_IRQS[2] = {{.vector = 0x0C, .irq = 4}, {.vector = 0x0B, .irq = 3}};
+static_assert(SERIAL_IRQS[0].vector == 0x08 + SERIAL_IRQS[0].irq &&
+                  SERIAL_IRQS[1].vector == 0x08 + SERIAL_IRQS[1].irq,
+              "the first PIC's IRQs are vectors 08h to 0Fh");
+
+bool record_valid(const SerialHook& h) {
+    return h.signature == SERIAL_HOOK_SIGNATURE &&
+           h.signature_check == SERIAL_HOOK_SIGNATURE_CHECK && h.vector != 0;
+}
+
+// The port and the PIC as the record says they were, then the vector; interrupts are
+// disabled throughout, so no interrupt of the port meets a half-restored state.
+void restore(const SerialHook& h) {
+    if (!record_valid(h)) return;
+    int was = interrupts_off();
+    seam_out(uint16_t(h.base + UART_IER), h.ier);
+    seam_out(uint16_t(h.base + UART_MCR), h.mcr);
+    uint8_t mask = seam_in(PIC_DATA);
+    seam_out(PIC_DATA, uint8_t((mask & ~h.irq_bit) | (h.pic_mask & h.irq_bit)));
+    set_vector(h.vector, h.prev_vector);
+    interrupts_restore(was);
+}
+
+} // namespace
+
+void serial_install() {
+    int16_t port = vr().speech.synth_port;
+    if (port != 0 && port != 1) return;
+    uint16_t base = far_peek16({uint16_t(2 * port), BDA_SEG});
+    if (base == 0 || (seam_in(uint16_t(base + UART_IIR)) & IIR_ALWAYS_CLEAR)) return;
+    const SerialIrq& irq = SERIAL_IRQS[port];
+    SerialHook& h = vr().hooks.serial;
+    int was = interrupts_off();
+    h.owner_psp = seam_psp();
+    h.vector = irq.vector;
+    h.irq_bit = uint8_t(1u << irq.irq);
+    h.base = base;
+    h.ier = seam_in(uint16_t(base + UART_IER));
+    h.mcr = seam_in(uint16_t(base + UART_MCR));
+    h.pic_mask = seam_in(PIC_DATA);
+    h.entry = seam_serial_entry();
+    get_vector(h.vector, &h.prev_vector);
+    h.signature = SERIAL_HOOK_SIGNATURE;
+    h.signature_check = SERIAL_HOOK_SIGNATURE_CHECK;
+    // The first transmit interrupt comes on its own as soon as it is enabled with the
+    // holding register empty; until it has come the program queues.
+    TransmitState& t = vr().speech.tx;
+    t.head = t.tail = 0;
+    t.busy = 1;
+    t.mode = TX_RING;
+    set_vector(h.vector, h.entry);
+    seam_out(uint16_t(base + UART_MCR), uint8_t(h.mcr | MCR_DTR | MCR_RTS | MCR_OUT2));
+    seam_out(uint16_t(base + UART_IER), uint8_t(h.ier & ~IER_THRE));
+    seam_out(uint16_t(base + UART_IER), uint8_t(h.ier | IER_THRE));
+    seam_out(PIC_DATA, uint8_t(h.pic_mask & ~h.irq_bit));
+    interrupts_restore(was);
+}
+
+void serial_restore_own() {
+    SerialHook& h = vr().hooks.serial;
+    FarPtr now;
+    if (!record_valid(h) || get_vector(h.vector, &now) || !far_equal(now, h.entry)) return;
+    vr().speech.tx.mode = TX_BIOS;
+    restore(h);
+}
+
+bool serial_copy_on_top(FarPtr key_block) {
+    SerialHook& s = vr().hooks.serial_found;
+    far_copy(far_address(&s),
+             {uint16_t(key_block.off + offsetof(HooksState, serial)), key_block.seg}, sizeof s);
+    if (!record_valid(s)) {
+        s.vector = 0;
+        return true;
+    }
+    FarPtr now;
+    return get_vector(s.vector, &now) == 0 && far_equal(now, s.entry);
+}
+
+bool serial_copy_owned_by(uint16_t psp) {
+    const SerialHook& s = vr().hooks.serial_found;
+    return s.vector == 0 || s.owner_psp == psp;
+}
+
+void serial_copy_restore() {
+    restore(vr().hooks.serial_found);
+}
