@@ -53,6 +53,16 @@ void restore(const SerialHook& h) {
     interrupts_restore(was);
 }
 
+// The port's interrupt on: OUT2 (with DTR and RTS, as the BIOS's send sets them), the
+// transmit interrupt enabled afresh so that it comes at once when the holding register
+// is empty, and the IRQ unmasked. Interrupts are disabled.
+void enable(const SerialHook& h) {
+    seam_out(uint16_t(h.base + UART_MCR), uint8_t(h.mcr | MCR_DTR | MCR_RTS | MCR_OUT2));
+    seam_out(uint16_t(h.base + UART_IER), uint8_t(h.ier & ~IER_THRE));
+    seam_out(uint16_t(h.base + UART_IER), uint8_t(h.ier | IER_THRE));
+    seam_out(PIC_DATA, uint8_t(seam_in(PIC_DATA) & ~h.irq_bit));
+}
+
 } // namespace
 
 void serial_install() {
@@ -81,11 +91,21 @@ void serial_install() {
     t.busy = 1;
     t.mode = TX_RING;
     set_vector(h.vector, h.entry);
-    seam_out(uint16_t(base + UART_MCR), uint8_t(h.mcr | MCR_DTR | MCR_RTS | MCR_OUT2));
-    seam_out(uint16_t(base + UART_IER), uint8_t(h.ier & ~IER_THRE));
-    seam_out(uint16_t(base + UART_IER), uint8_t(h.ier | IER_THRE));
-    seam_out(PIC_DATA, uint8_t(h.pic_mask & ~h.irq_bit));
+    enable(h);
     interrupts_restore(was);
+}
+
+bool serial_repair() {
+    const SerialHook& h = vr().hooks.serial;
+    FarPtr now;
+    if (!record_valid(h) || get_vector(h.vector, &now) || !far_equal(now, h.entry)) return false;
+    int was = interrupts_off();
+    bool off = !(seam_in(uint16_t(h.base + UART_MCR)) & MCR_OUT2) ||
+               !(seam_in(uint16_t(h.base + UART_IER)) & IER_THRE) ||
+               (seam_in(PIC_DATA) & h.irq_bit);
+    if (off) enable(h);
+    interrupts_restore(was);
+    return off;
 }
 
 void serial_restore_own() {

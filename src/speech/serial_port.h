@@ -7,6 +7,10 @@
 // the BIOS data area), hooks its IRQ, enables its transmit interrupt and OUT2, unmasks
 // the IRQ and turns the transmit buffer on. Otherwise speech goes through the BIOS.
 void serial_install();
+// When another program has switched the port's interrupt off (a BIOS send clears
+// OUT2, a program masks the IRQ or clears IER) while the vector is still this copy's:
+// sets it up again and says so. False when it is as it was set up.
+bool serial_repair();
 // Puts this copy's vector, IER, MCR and PIC mask bit back (start-up failed late).
 void serial_restore_own();
 

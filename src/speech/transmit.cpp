@@ -11,6 +11,7 @@
 // so that speech arriving meanwhile queues behind them.
 #include "platform/bios.h"
 #include "platform/resident.h"
+#include "speech/serial_port.h"
 #include "speech/synth.h"
 
 static_assert(int(SYNTH_BUFFER_SIZE) == int(TX_RING_SIZE), "the buffer is the ring");
@@ -185,5 +186,7 @@ void synth_tick() {
     t.seen = t.interrupts;
     t.stalled = waiting ? uint16_t(t.stalled + 1) : 0;
     interrupts_restore(was);
-    if (t.stalled >= TX_STALL_TICKS) fall_back(t);
+    if (t.stalled < TX_STALL_TICKS) return;
+    t.stalled = 0;
+    if (!serial_repair()) fall_back(t);
 }

@@ -65,3 +65,17 @@ inline int tool_number_arg(int i, int fallback) {
     }
     return v;
 }
+
+// Waits until COM1 has sent every byte (the UART's line status bit 6: holding and shift
+// registers empty; Vestrel's transmit interrupt keeps them busy while its buffer holds
+// bytes) and then `ticks` timer ticks more.
+inline void tool_drain_com1(int ticks) {
+    uint16_t base = tool_peek16(0x40, 0x00);
+    for (long spins = 0; base && !(seam_in(uint16_t(base + 5)) & 0x40) && spins < 1000000;
+         ++spins) {
+    }
+    seam_sti();
+    uint16_t start = tool_peek16(0x40, 0x6C);
+    while (uint16_t(tool_peek16(0x40, 0x6C) - start) < ticks) {
+    }
+}

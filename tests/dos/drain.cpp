@@ -4,15 +4,6 @@
 #include "dos_tool.h"
 
 int vestrel_main() {
-    uint16_t base = tool_peek16(0x40, 0x00);
-    // Line status bit 6: transmitter holding and shift registers empty.
-    for (long spins = 0; base && !(seam_in(uint16_t(base + 5)) & 0x40) && spins < 1000000;
-         ++spins) {
-    }
-    int ticks = tool_number_arg(0, 4);
-    seam_sti();
-    uint16_t start = tool_peek16(0x40, 0x6C);
-    while (uint16_t(tool_peek16(0x40, 0x6C) - start) < ticks) {
-    }
+    tool_drain_com1(tool_number_arg(0, 4));
     return 0;
 }

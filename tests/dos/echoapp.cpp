@@ -2,7 +2,8 @@
 // (INT 16h AH 00h) and writes through the BIOS video services (INT 10h teletype
 // output), as DOS programs of the kind the echo is for do. Each key is written back,
 // followed by "yes" and a line end; Esc ends it. "{" and "}" go straight to COM1
-// (INT 14h) at its start and end, to mark its part of the synthesizer's bytes.
+// (INT 14h) at its start and end, to mark its part of the synthesizer's bytes, each
+// once what Vestrel queued before it has gone out.
 #include "dos_tool.h"
 
 namespace {
@@ -19,6 +20,7 @@ void write(const char* s) {
 }
 
 void mark(char c) {
+    tool_drain_com1(2);
     Regs r = {};
     r.ax = uint16_t(0x0100 | uint8_t(c));
     seam_int(0x14, r);
