@@ -67,7 +67,7 @@ void enable(const SerialHook& h) {
 
 void serial_install() {
     int16_t port = vr().speech.synth_port;
-    if (port != 0 && port != 1) return;
+    if (port != SYNTH_COM1 && port != SYNTH_COM2) return;
     uint16_t base = far_peek16({uint16_t(2 * port), BDA_SEG});
     if (base == 0 || (seam_in(uint16_t(base + UART_IIR)) & IIR_ALWAYS_CLEAR)) return;
     const SerialIrq& irq = SERIAL_IRQS[port];

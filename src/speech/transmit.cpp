@@ -43,11 +43,11 @@ int queued(const TransmitState& t) {
 [[gnu::noinline]] void bios_send(uint8_t b) {
     BiosRegs r{};
     int16_t port = vr().speech.synth_port;
-    if (port == 0 || port == 1) {
+    if (port == SYNTH_COM1 || port == SYNTH_COM2) {
         r.ax = word(0x01, b);
         r.dx = uint16_t(port);
         bios_call(0x14, r);
-    } else if (port == 2) {
+    } else if (port == SYNTH_LPT1) {
         r.ax = word(0x00, b);
         bios_call(0x17, r);
     }
