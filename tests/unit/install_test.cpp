@@ -161,12 +161,13 @@ uint16_t later_program(const std::vector<uint8_t>& vectors) {
     return seg;
 }
 
-// A copy covered by a later program on one vector or on all five is found in memory:
+// A copy covered by a later program on one vector or on all six (the five hooks and
+// the serial port's transmit interrupt, IRQ 4) is found in memory:
 // a second start refuses and installs nothing, -r refuses with the error beep and
 // exit 105 and leaves every vector as it is.
 TEST_F(InstallTest, ACopyUnderALaterProgramIsFoundButNotRemoved) {
     const std::vector<std::vector<uint8_t>> covers = {
-        {0x09}, {0x08}, {0x28}, {0x16}, {0x10}, {0x09, 0x08, 0x28, 0x16, 0x10}};
+        {0x09}, {0x08}, {0x28}, {0x16}, {0x10}, {0x0C}, {0x09, 0x08, 0x28, 0x16, 0x10, 0x0C}};
     for (const auto& cover : covers) {
         sim::reset();
         int code = 0;
