@@ -42,7 +42,7 @@ bool record_valid(const SerialHook& h) {
 
 // The port and the PIC as the record says they were, then the vector; interrupts are
 // disabled throughout, so no interrupt of the port meets a half-restored state.
-void restore(const SerialHook& h) {
+STARTUP_CODE void restore(const SerialHook& h) {
     if (!record_valid(h)) return;
     int was = interrupts_off();
     seam_out(uint16_t(h.base + UART_IER), h.ier);
@@ -65,31 +65,41 @@ void enable(const SerialHook& h) {
 
 } // namespace
 
-void serial_install() {
+STARTUP_CODE void serial_prepare(uint16_t seg, uint16_t owner) {
     int16_t port = vr().speech.synth_port;
     if (port != SYNTH_COM1 && port != SYNTH_COM2) return;
     uint16_t base = far_peek16({uint16_t(2 * port), BDA_SEG});
     if (base == 0 || (seam_in(uint16_t(base + UART_IIR)) & IIR_ALWAYS_CLEAR)) return;
     const SerialIrq& irq = SERIAL_IRQS[port];
     SerialHook& h = vr().hooks.serial;
-    int was = interrupts_off();
-    h.owner_psp = seam_psp();
+    h.signature = SERIAL_HOOK_SIGNATURE;
+    h.signature_check = SERIAL_HOOK_SIGNATURE_CHECK;
+    h.owner_psp = owner;
     h.vector = irq.vector;
     h.irq_bit = uint8_t(1u << irq.irq);
     h.base = base;
     h.ier = seam_in(uint16_t(base + UART_IER));
     h.mcr = seam_in(uint16_t(base + UART_MCR));
     h.pic_mask = seam_in(PIC_DATA);
-    h.entry = seam_serial_entry();
-    get_vector(h.vector, &h.prev_vector);
-    h.signature = SERIAL_HOOK_SIGNATURE;
-    h.signature_check = SERIAL_HOOK_SIGNATURE_CHECK;
+    FarPtr entry = seam_serial_entry();
+    h.entry = {entry.off, uint16_t(entry.seg + (seg - seam_ds()))};
     // The first transmit interrupt comes on its own as soon as it is enabled with the
     // holding register empty; until it has come the program queues.
     TransmitState& t = vr().speech.tx;
     t.head = t.tail = 0;
     t.busy = 1;
     t.mode = TX_RING;
+}
+
+STARTUP_CODE void serial_take(uint16_t seg) {
+    const SerialHook& h = vr().hooks.serial;
+    if (!record_valid(h)) return;
+    FarPtr prev;
+    int was = interrupts_off();
+    get_vector(h.vector, &prev);
+    uint16_t at = far_address(&h.prev_vector).off;
+    far_poke16({at, seg}, prev.off);
+    far_poke16({uint16_t(at + 2), seg}, prev.seg);
     set_vector(h.vector, h.entry);
     enable(h);
     interrupts_restore(was);
@@ -97,9 +107,16 @@ void serial_install() {
 
 bool serial_repair() {
     const SerialHook& h = vr().hooks.serial;
-    FarPtr now;
-    if (!record_valid(h) || get_vector(h.vector, &now) || !far_equal(now, h.entry)) return false;
+    if (!record_valid(h)) return false;
     int was = interrupts_off();
+    // Read from the vector table itself: this runs in the timer interrupt, where DOS
+    // may be busy.
+    FarPtr now = {far_peek16({uint16_t(4 * h.vector), 0}),
+                  far_peek16({uint16_t(4 * h.vector + 2), 0})};
+    if (!far_equal(now, h.entry)) {
+        interrupts_restore(was);
+        return false;
+    }
     bool off = !(seam_in(uint16_t(h.base + UART_MCR)) & MCR_OUT2) ||
                !(seam_in(uint16_t(h.base + UART_IER)) & IER_THRE) ||
                (seam_in(PIC_DATA) & h.irq_bit);
@@ -108,7 +125,7 @@ bool serial_repair() {
     return off;
 }
 
-void serial_restore_own() {
+STARTUP_CODE void serial_restore_own() {
     SerialHook& h = vr().hooks.serial;
     FarPtr now;
     if (!record_valid(h) || get_vector(h.vector, &now) || !far_equal(now, h.entry)) return;
@@ -116,7 +133,7 @@ void serial_restore_own() {
     restore(h);
 }
 
-bool serial_copy_on_top(FarPtr key_block) {
+STARTUP_CODE bool serial_copy_on_top(FarPtr key_block) {
     SerialHook& s = vr().hooks.serial_found;
     far_copy(far_address(&s),
              {uint16_t(key_block.off + offsetof(HooksState, serial)), key_block.seg}, sizeof s);
@@ -128,11 +145,11 @@ bool serial_copy_on_top(FarPtr key_block) {
     return get_vector(s.vector, &now) == 0 && far_equal(now, s.entry);
 }
 
-bool serial_copy_owned_by(uint16_t psp) {
+STARTUP_CODE bool serial_copy_owned_by(uint16_t psp) {
     const SerialHook& s = vr().hooks.serial_found;
     return s.vector == 0 || s.owner_psp == psp;
 }
 
-void serial_copy_restore() {
+STARTUP_CODE void serial_copy_restore() {
     restore(vr().hooks.serial_found);
 }

@@ -3,10 +3,14 @@
 #pragma once
 #include "platform/seam.h"
 
-// At installation, for COM1 and COM2: when a UART answers at the port's address (from
-// the BIOS data area), hooks its IRQ, enables its transmit interrupt and OUT2, unmasks
-// the IRQ and turns the transmit buffer on. Otherwise speech goes through the BIOS.
-void serial_install();
+// At installation, for COM1 and COM2, when a UART answers at the port's address (from
+// the BIOS data area): before the resident part is copied to where it stays (segment
+// seg, owned by owner), the serial record and the transmit buffer are made ready for
+// it; once the copy is there, serial_take hooks the port's IRQ for it, enables the
+// UART's transmit interrupt and OUT2 and unmasks the IRQ. Otherwise speech goes
+// through the BIOS.
+void serial_prepare(uint16_t seg, uint16_t owner);
+void serial_take(uint16_t seg);
 // When another program has switched the port's interrupt off (a BIOS send clears
 // OUT2, a program masks the IRQ or clears IER) while the vector is still this copy's:
 // sets it up again and says so. False when it is as it was set up.

@@ -222,6 +222,7 @@ void install_go_resident() {
         at.seg = uint16_t(s.upper_block - seam_resident_start() / 16);
         at.owner = s.upper_block;
     }
+    serial_prepare(at.seg, at.owner);
     for (int id = 0; id < HOOK_COUNT; ++id) {
         const InstallHook& h = INSTALL_HOOKS[id];
         at.entry = h.kbd_entry ? seam_kbd_entry() : seam_dispatch_entry();
@@ -236,6 +237,7 @@ void install_go_resident() {
         FarPtr block = far_address(&vr().hooks.blocks[id]);
         hook_take_vector(INSTALL_HOOKS[id].vector, {block.off, at.seg});
     }
+    serial_take(at.seg);
     if (s.upper_block) dos_exit(0);
     go_resident(0);
 }
