@@ -56,33 +56,56 @@ def free_of(block):
     return int(m.group(1))
 
 
+def memory_chain(block):
+    """MCBLIST's chain: the VESTREL blocks' sizes, and the paragraphs that free blocks of
+    upper memory span, their headers included (DOS joins free neighbours only later)."""
+    vestrel, upper_free = [], 0
+    for line in lines(block):
+        m = re.match(r"block ([0-9A-F]{4}) owner ([0-9A-F]{4}) paragraphs (\d+)( VESTREL)?", line)
+        if not m:
+            continue
+        if m.group(4):
+            vestrel.append(int(m.group(3)))
+        if m.group(2) == "0000" and int(m.group(1), 16) >= 0xA000:
+            upper_free += int(m.group(3)) + 1
+    if not lines(block):
+        raise AssertionError("MCBLIST printed nothing")
+    return vestrel, upper_free
+
+
 def case_cycles(build, c, machine, args):
     """Installs and removes Vestrel CYCLES times; after each removal DOS's largest free
-    block must be what it was before the first installation."""
-    commands = ["MEMFREE"] + ["VESTREL", "MEMFREE", "VESTREL -r", "MEMFREE"] * CYCLES
+    block and the free upper memory must be what they were before the first installation,
+    and no VESTREL block may be left."""
+    commands = ["MEMFREE", "MCBLIST"] + ["VESTREL", "MCBLIST", "VESTREL -r", "MEMFREE",
+                                         "MCBLIST"] * CYCLES
     started = time.time()
-    blocks, _ = run(build, commands, 60 + 3 * CYCLES, "--machine", MACHINES[machine])
+    blocks, _ = run(build, commands, 60 + 4 * CYCLES, "--machine", MACHINES[machine])
     before = free_of(blocks[0])
-    installed, after, bad = set(), [], []
+    _, upper_before = memory_chain(blocks[1])
+    resident, after, bad = set(), set(), []
     for n in range(CYCLES):
-        inst, held, rem, free = blocks[1 + 4 * n:5 + 4 * n]
-        installed.add(before - free_of(held))
-        after.append(free_of(free))
+        inst, chain, rem, free, chain_after = blocks[2 + 5 * n:7 + 5 * n]
+        resident.add(tuple(memory_chain(chain)[0]))
+        left, upper = memory_chain(chain_after)
+        after.add((free_of(free), upper))
         if lines(inst)[-1:] != [INSTALLED] or inst["exit"] != 0:
             bad.append("cycle %d: VESTREL said %r, exit %s" % (n + 1, lines(inst)[-1:], inst["exit"]))
         if lines(rem)[-1:] != [REMOVED] or rem["exit"] != 0:
             bad.append("cycle %d: VESTREL -r said %r, exit %s" % (n + 1, lines(rem)[-1:], rem["exit"]))
-        if after[-1] != before:
-            bad.append("cycle %d: %d paragraphs free after the removal, %d before"
-                       % (n + 1, after[-1], before))
+        if free_of(free) != before or upper != upper_before or left:
+            bad.append("cycle %d: after the removal %d paragraphs free (%d before), %d free in "
+                       "upper memory (%d before), VESTREL blocks %r"
+                       % (n + 1, free_of(free), before, upper, upper_before, left))
     print("soak %s: %d installations and removals on %s in %.0f s" % (
         "cycles." + machine, CYCLES, MACHINES[machine], time.time() - started))
-    print("soak %s: free before %d paragraphs; resident %s paragraphs; free after each "
-          "removal %s" % ("cycles." + machine, before, sorted(installed),
-                          sorted(set(after))))
+    print("soak %s: before: %d paragraphs free, %d free in upper memory; VESTREL's block while "
+          "installed: %s paragraphs; after each removal (free, upper free): %s" % (
+              "cycles." + machine, before, upper_before,
+              " or ".join(str(list(r)) for r in sorted(resident)), sorted(after)))
     c.failures += bad[:10]
-    if len(installed) != 1:
-        c.failures.append("the resident size changed between cycles: %r" % sorted(installed))
+    if len(resident) != 1:
+        c.failures.append("the resident block changed between cycles: %r" % sorted(resident))
 
 
 # Keys of the random runs. At the prompt every line starts with REM and holds no character
@@ -168,7 +191,8 @@ def case_keys(build, c, screen, args):
               count["reading"], count["dialogue"], len(saved), len(loaded)))
     commands = ["ROWS %d" % rows] if rows != 25 else []
     first = len(commands)
-    commands += ["MEMFREE", "VESTREL", "COMMAND", "VESTREL -r", "MEMFREE", "VESTREL -r"]
+    commands += ["MEMFREE", "VESTREL", "COMMAND", "VESTREL -r", "MEMFREE", "VESTREL -r",
+                 "MCBLIST"]
     started = time.time()
     with tempfile.TemporaryDirectory() as tmp:
         blocks, synth = run(build, commands, 120 + 3 * args.seconds, "--machine", machine,
@@ -192,6 +216,7 @@ def case_keys(build, c, screen, args):
     c.equal("removal's exit code", blocks[3]["exit"], 0)
     c.equal("free paragraphs after the removal", after, before)
     c.equal("a second -r finds no copy", lines(blocks[5])[-1:], [NOT_FOUND])
+    c.equal("VESTREL blocks left", memory_chain(blocks[6])[0], [])
     for bad in ("Load failed.", "Save failed."):
         if bad in phrases:
             c.failures.append("the dialogue said %r" % bad)
