@@ -136,8 +136,9 @@ uint8_t cell(int16_t row, int16_t col) {
 // Speaks a row from column `from` to its last non-blank one (as row_sig left it),
 // trimmed, and without what the typing echo has already spoken: the typed keys when
 // the row ends with them (a command line typed before the prompt was read), else those
-// it starts with. Each row goes whole or, when the synthesizer is behind, not at all.
-void speak_row(int16_t row, int16_t from) {
+// it starts with. Each row goes whole or, when the transmit buffer has no room for it,
+// not at all: false then.
+bool speak_row(int16_t row, int16_t from) {
     WatchState& w = ws();
     int16_t last = w.last_col;
     int16_t k = w.typed_count;
@@ -170,11 +171,12 @@ void speak_row(int16_t row, int16_t from) {
         speak_char(ch, false);
     }
     if (typed) w.typed_count = 0;
-    if (!started) return;
+    if (!started) return true;
     phrase_end();
-    synth_optional_end();
+    if (!synth_optional_end()) return false;
     w.spoke = 1;
     w.quiet = 0;
+    return true;
 }
 
 // Speaks what is new against the signatures and signs the screen afresh. A row found
@@ -196,10 +198,15 @@ void speak_row(int16_t row, int16_t from) {
             while (j <= w.shape.bottom && w.sig[j] != h) ++j;
             if (j <= w.shape.bottom)
                 shift = int16_t(j - r);
-            else if (w.append_at)
-                speak_row(r, w.append_at);
-            else if (!(w.edited && r == cursor_row))
-                speak_row(r, w.shape.left);
+            else if ((w.append_at || !(w.edited && r == cursor_row)) &&
+                     !speak_row(r, w.append_at ? w.append_at : w.shape.left) &&
+                     synth_queued() > 0) {
+                // No room while the buffer still sends: this row and the rest keep
+                // their old signatures and are reported at a later look. A row that
+                // does not fit an empty buffer is dropped.
+                w.sig_total = w.sig_total + 1;
+                return;
+            }
         }
         w.sig[r] = h;
     }

@@ -174,7 +174,10 @@ def case_watch(build, c):
     letters of dir are heard once each, then the listing (a file name and "free") and
     the new prompt, not the command line again; DIRECT's line, written straight into
     video memory, is spoken once; exit typed behind the prompt is not read back."""
-    keys = "d i r enter {free} D I R E C T enter {memory} e x i t enter"
+    # Each command is typed once the prompt before it has been heard whole: a typed key
+    # cuts off what is still queued.
+    keys = ("d i r enter {free} {greater than} D I R E C T enter {memory} {greater than} "
+            "e x i t enter")
     blocks, synth = run(build, ["VESTREL -w", "COMMAND"], "--screen", "--keys", "2:" + keys,
                         tools=["DIRECT.COM"])
     c.equal("installation: exit code", blocks[0]["exit"], 0)
