@@ -65,22 +65,27 @@ void enable(const SerialHook& h) {
 
 } // namespace
 
-STARTUP_CODE void serial_prepare(uint16_t seg, uint16_t owner) {
+STARTUP_CODE void serial_note_port() {
     int16_t port = vr().speech.synth_port;
     if (port != SYNTH_COM1 && port != SYNTH_COM2) return;
     uint16_t base = far_peek16({uint16_t(2 * port), BDA_SEG});
     if (base == 0 || (seam_in(uint16_t(base + UART_IIR)) & IIR_ALWAYS_CLEAR)) return;
-    const SerialIrq& irq = SERIAL_IRQS[port];
     SerialHook& h = vr().hooks.serial;
+    h.base = base;
+    h.ier = seam_in(uint16_t(base + UART_IER));
+    h.mcr = seam_in(uint16_t(base + UART_MCR));
+    h.pic_mask = seam_in(PIC_DATA);
+}
+
+STARTUP_CODE void serial_prepare(uint16_t seg, uint16_t owner) {
+    SerialHook& h = vr().hooks.serial;
+    if (h.base == 0) return; // no UART at the port (or not a serial port)
+    const SerialIrq& irq = SERIAL_IRQS[vr().speech.synth_port];
     h.signature = SERIAL_HOOK_SIGNATURE;
     h.signature_check = SERIAL_HOOK_SIGNATURE_CHECK;
     h.owner_psp = owner;
     h.vector = irq.vector;
     h.irq_bit = uint8_t(1u << irq.irq);
-    h.base = base;
-    h.ier = seam_in(uint16_t(base + UART_IER));
-    h.mcr = seam_in(uint16_t(base + UART_MCR));
-    h.pic_mask = seam_in(PIC_DATA);
     FarPtr entry = seam_serial_entry();
     h.entry = {entry.off, uint16_t(entry.seg + (seg - seam_ds()))};
     // The first transmit interrupt comes on its own as soon as it is enabled with the

@@ -10,6 +10,10 @@
 // UART's transmit interrupt and OUT2 and unmasks the IRQ. Otherwise speech goes
 // through the BIOS.
 void serial_prepare(uint16_t seg, uint16_t owner);
+// Early in start-up, before the BIOS first touches the port (its send sets MCR): notes
+// whether a UART answers and how its IER and MCR and the PIC's mask are, which removal
+// puts back.
+void serial_note_port();
 void serial_take(uint16_t seg);
 // When another program has switched the port's interrupt off (a BIOS send clears
 // OUT2, a program masks the IRQ or clears IER) while the vector is still this copy's:

@@ -9,6 +9,7 @@
 #include "platform/resident.h"
 #include "platform/runtime.h"
 #include "settings/settings_file.h"
+#include "speech/serial_port.h"
 #include "speech/synth.h"
 #include "startup/install.h"
 
@@ -86,7 +87,8 @@ int vestrel_main() {
     console_write(port >= SYNTH_COM1 && port <= SYNTH_LPT1 ? PORT_NAMES[port] : "no port");
     console_write(".\n");
     console_write(BANNER_REST);
-    init_synth_port(); // also when an argument was bad
+    serial_note_port(); // as the port is before this start touches it
+    init_synth_port();  // also when an argument was bad
     if (vr().startup.bad_parameter) {
         console_write("Bad parameter on command line!\n");
         return EXIT_BAD_PARAMETER;

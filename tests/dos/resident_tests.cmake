@@ -6,7 +6,7 @@ if(NOT Python3_FOUND)
 endif()
 foreach(case hooktest residency hidden_copy prompt screen_echo settings settings_tool reading_extras
              peek_count
-             watch
+             watch serial_restore typing_during_read
              stack_marks)
   add_test(NAME dos.${case}
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/dos/resident_tests.py

@@ -148,6 +148,52 @@ def case_prompt(build, c):
     in_order(c, "phrases at the prompt", phrases(synth), PROMPT_PHRASES)
 
 
+def serial_state(block):
+    text = lines(block)
+    m = re.match(r"ier (\w\w) mcr (\w\w) pic (\w\w) vector (\S+)$", text[-1]) if text else None
+    if not m:
+        raise AssertionError("no SERSTATE line in %r" % text)
+    return [int(m.group(i), 16) for i in (1, 2, 3)] + [m.group(4)]
+
+
+def case_serial_restore(build, c):
+    """COM1's transmit interrupt: installing enables it (IER bit 1, OUT2, IRQ 4
+    unmasked, the vector taken), and VESTREL -r puts IER, MCR, the PIC mask and the
+    vector back as they were before the installation."""
+    blocks, synth = run(build, ["SERSTATE", "VESTREL", "SERSTATE", "VESTREL -r", "SERSTATE"],
+                        tools=["SERSTATE.COM"])
+    before, installed, after = (serial_state(blocks[i]) for i in (0, 2, 4))
+    c.equal("removal", lines(blocks[3])[-1:],
+            ["Previous copy of VRL detected and successfully removed."])
+    c.equal("IER, MCR, PIC mask and vector after the removal", after, before)
+    c.equal("installed: transmit interrupt, OUT2, IRQ 4 unmasked",
+            [installed[0] & 0x02, installed[1] & 0x08, installed[2] & 0x10], [0x02, 0x08, 0])
+    if installed[3] == before[3]:
+        c.failures.append("the IRQ 4 vector was not taken: %r" % installed)
+    c.equal("the start-up's speech", phrases(synth), [])
+    print("COM1 before %r, installed %r" % (before, installed))
+
+
+# A long command line of punctuation, each character read by name.
+LONG_LINE = " ".join([",", ".", ";"] * 12)
+
+
+def case_typing_during_read(build, c):
+    """Alt+L reads a long line (several hundred bytes for the synthesizer) and gives
+    the PC back at once: keys typed while the line is still being sent are echoed,
+    each of them, after the line."""
+    keys = LONG_LINE + " alt+l q w z esc e x i t enter"
+    blocks, synth = run(build, ["VESTREL", "COMMAND"], "--screen", "--keys", "2:" + keys,
+                        "--key-delay", "0.05")
+    said = phrases(synth)
+    names = ["commar", "period", "semi cowlon"] * 12
+    echo = said.index("q", len(names)) if "q" in said[len(names):] else len(said)
+    in_order(c, "the line read, then the keys typed meanwhile", said,
+             names + ["C", "cowlon", "back slash", "greater than"] + names + ["q", "w", "z"])
+    c.equal("each key typed during the read echoed once",
+            [said[echo:].count(k) for k in "qwz"], [1, 1, 1])
+
+
 def case_screen_echo(build, c):
     """ECHOAPP writes each key back through INT 10h followed by "yes". Screen echo
     auto (the default) skips the echoed key; off speaks no screen output; on speaks
