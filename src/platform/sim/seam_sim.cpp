@@ -102,7 +102,7 @@ uint16_t seam_es() {
 
 // Native code has no segment of its own; handlers are numbered in a code segment
 // that holds nothing else, the same for every copy as the real program's code is.
-enum : uint16_t { SIM_CODE_SEG = 0xF100, SIM_DISPATCH_OFF = 0x0010 };
+enum : uint16_t { SIM_CODE_SEG = 0xF100, SIM_DISPATCH_OFF = 0x0010, SIM_KBD_ENTRY_OFF = 0x0020 };
 static std::vector<HookHandler>& handlers() {
     static std::vector<HookHandler> h;
     return h;
@@ -112,10 +112,9 @@ FarPtr seam_dispatch_entry() {
     return {SIM_DISPATCH_OFF, SIM_CODE_SEG};
 }
 
-// The simulated PC models the dispatcher for every call of the keyboard services too:
-// a call that passes gets the same answer from the previous handler either way.
+// The simulated dispatcher models the keyboard services' own entry too (sim_hooks.cpp).
 FarPtr seam_kbd_entry() {
-    return seam_dispatch_entry();
+    return {SIM_KBD_ENTRY_OFF, SIM_CODE_SEG};
 }
 
 FarPtr seam_handler_address(HookHandler h) {

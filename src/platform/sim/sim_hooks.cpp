@@ -3,7 +3,9 @@
 // hook's private stack are real simulated addresses, so the frame's SS:SP, the 28 bytes
 // the dispatcher leaves on the interrupted stack and the slice bookkeeping are exactly
 // what a real PC would show; only the handler's own C++ frames live on the host stack.
+#include "commands/kbd_hook.h"
 #include "hooks/hook_framework.h"
+#include "platform/bios.h"
 #include "platform/resident.h"
 #include "platform/sim/sim.h"
 
@@ -85,7 +87,26 @@ void interrupt_return(uint16_t seg, uint16_t frame, Regs& r) {
     g_stack = {uint16_t(frame + 6), seg};
 }
 
+// The keyboard services' own entry (kbd_entry on DOS): a call that needs nothing of the
+// hook (kbd_call_passes, over the block's copy's record) goes straight on to the previous
+// handler, as the interrupt would have reached it, with no frame and no stack switch.
+bool kbd_entry_passes(FarPtr at, Regs& r) {
+    auto* block = reinterpret_cast<HookBlock*>(mem() + linear(at));
+    if (!far_equal(block->dispatch_target, seam_kbd_entry())) return false;
+    const uint16_t saved_ds = current_ds();
+    Resident* const saved_record = g_resident_current;
+    enter_copy(block->handler_ds);
+    bool waiting = peek16(BDA_SEG, BDA_KBD_HEAD) != peek16(BDA_SEG, BDA_KBD_TAIL);
+    bool passes = kbd_call_passes(vr(), hi(r.ax), waiting);
+    if (passes) kbd_pass_counted(vr());
+    enter_copy(saved_ds);
+    g_resident_current = saved_record;
+    if (passes) run_target(block->prev_vector, r);
+    return passes;
+}
+
 void dispatch(FarPtr at, Regs& r) {
+    if (kbd_entry_passes(at, r)) return;
     bool entry_if = irq_enabled();
     const FarPtr entry_stack = g_stack, entry_code = g_code;
     // The interrupt's return frame, then the block's far call to the dispatcher.
