@@ -201,8 +201,12 @@ void video_service_handler(HookRegs* f, HookBlock* b) {
         interrupts_off();
         if (!c.video_hook_busy) {
             c.video_hook_busy = 1;
+            // Page 0's cursor, as video_get_cursor asks the BIOS for it, read from the
+            // BIOS data area: no second video call through this hook for each character.
             ScreenPos& rp = review_pos();
-            video_get_cursor(&rp.row, &rp.column);
+            uint16_t now = far_peek16(FarPtr{BDA_CURSOR, BDA_SEG});
+            rp.row = hi(now);
+            rp.column = lo(now);
             // The program writing must never wait for speech: what does not fit is
             // dropped, a phrase end or character whole.
             synth_optional_begin();
