@@ -211,7 +211,7 @@ void install_choose_place() {
     install_say_segment(s.upper_block);
 }
 
-// The last step of start-up: the blocks are filled for the place chosen, the resident
+// The end of start-up: the blocks are filled for the place chosen, the resident
 // part is copied there, and only then are the vectors taken, in installation order.
 // From upper memory the program then ends, giving back all its conventional memory;
 // in its own memory it stays resident. Returns only when DOS refused that.
