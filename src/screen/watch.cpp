@@ -48,35 +48,47 @@ uint8_t ticks_add(uint8_t t, uint16_t n) {
 bool watch_shape(WatchShape* s) {
     TextScreen t;
     if (vr().commands.reading_active || !video_text_screen(&t)) return false;
-    int16_t left = 0, right = int16_t(t.cols - 1), top = 0, bottom = int16_t(t.rows - 1);
+    uint8_t last_row = uint8_t(t.rows > WATCH_ROWS ? WATCH_ROWS - 1 : t.rows - 1);
+    *s = {t.seg, t.mode, t.cols, uint8_t(t.rows), 0, uint8_t(t.cols - 1), 0, last_row, 0};
     int w = reader_settings().output_window;
     if (w > 0 && w < WINDOW_COUNT) {
-        const ScreenWindow& win = vr().settings.windows[w];
-        if (win.left > left) left = win.left;
-        if (win.right < right) right = win.right;
-        if (win.top > top) top = win.top;
-        if (win.bottom < bottom) bottom = win.bottom;
+        // Each edge of the window narrows the screen's: left and top from below, right
+        // and bottom from above.
+        const int8_t* win = &vr().settings.windows[w].left;
+        uint8_t* edge = &s->left;
+        for (int i = 0; i < 4; ++i) {
+            int v = win[i];
+            if (!(i & 1) && v > edge[i]) edge[i] = uint8_t(v);
+            if ((i & 1) && v < edge[i]) {
+                if (v < 0) return false;
+                edge[i] = uint8_t(v);
+            }
+        }
     }
-    if (bottom >= WATCH_ROWS) bottom = WATCH_ROWS - 1;
-    *s = {t.seg,        t.mode,          t.cols, uint8_t(t.rows), uint8_t(left), uint8_t(right),
-          uint8_t(top), uint8_t(bottom), 0};
-    return left <= right && top <= bottom;
+    return s->left <= s->right && s->top <= s->bottom;
 }
+static_assert(offsetof(ScreenWindow, right) == 1 && offsetof(ScreenWindow, top) == 2 &&
+                  offsetof(ScreenWindow, bottom) == 3,
+              "a window is left, right, top, bottom");
+static_assert(offsetof(WatchShape, right) == offsetof(WatchShape, left) + 1 &&
+                  offsetof(WatchShape, top) == offsetof(WatchShape, left) + 2 &&
+                  offsetof(WatchShape, bottom) == offsetof(WatchShape, left) + 3,
+              "the watched part in the window's order");
 
 bool same_shape(const WatchShape& a, const WatchShape& b) {
     return __builtin_memcmp(&a, &b, sizeof a) == 0;
 }
 
 // Copies n cells of a row, from column col on, into the landing place.
-void fetch(int16_t row, int16_t col, int16_t n) {
+void fetch(int row, int col, int n) {
     const WatchShape& s = ws().shape;
     far_copy(far_address(ws().cells), FarPtr{uint16_t((row * s.cols + col) * 2), s.seg},
              uint16_t(n * 2));
 }
 
-int16_t chunk(int16_t col) {
-    int16_t n = int16_t(ws().shape.right - col + 1);
-    return n > WATCH_CHUNK_CELLS ? int16_t(WATCH_CHUNK_CELLS) : n;
+int chunk(int col) {
+    int n = int(ws().shape.right - col + 1);
+    return n > WATCH_CHUNK_CELLS ? int(WATCH_CHUNK_CELLS) : n;
 }
 
 // A sum of every watched character in order (colours left out), two cells at a time:
@@ -84,9 +96,9 @@ int16_t chunk(int16_t col) {
 uint32_t screen_sum() {
     WatchState& w = ws();
     uint32_t t = 0;
-    for (int16_t r = w.shape.top; r <= w.shape.bottom; ++r)
-        for (int16_t c = w.shape.left; c <= w.shape.right; c += WATCH_CHUNK_CELLS) {
-            int16_t n = chunk(c);
+    for (int r = w.shape.top; r <= w.shape.bottom; ++r)
+        for (int c = w.shape.left; c <= w.shape.right; c += WATCH_CHUNK_CELLS) {
+            int n = chunk(c);
             fetch(r, c, n);
             w.cells[2 * n] = BLANK; // pairs the odd cell at a window's edge
             const uint8_t* end = w.cells + 2 * n;
@@ -102,15 +114,15 @@ uint32_t screen_sum() {
 // A row's signature: a hash of its watched characters up to the last non-blank one,
 // 0 for a blank row. Notes the last non-blank column and, when the row starts with
 // the text signed `old`, the column after that text (else 0).
-uint16_t row_sig(int16_t row, uint16_t old) {
+uint16_t row_sig(int row, uint16_t old) {
     WatchState& w = ws();
     uint16_t h = 0, sig = 0;
     w.append_at = 0;
     w.last_col = w.shape.left;
-    for (int16_t c = w.shape.left; c <= w.shape.right; c += WATCH_CHUNK_CELLS) {
-        int16_t n = chunk(c);
+    for (int c = w.shape.left; c <= w.shape.right; c += WATCH_CHUNK_CELLS) {
+        int n = chunk(c);
         fetch(row, c, n);
-        for (int16_t i = 0; i < n; ++i) {
+        for (int i = 0; i < n; ++i) {
             uint8_t ch = w.cells[2 * i];
             h = uint16_t(h * ROW_FACTOR + ch);
             if (ch > BLANK) {
@@ -125,10 +137,10 @@ uint16_t row_sig(int16_t row, uint16_t old) {
 
 void sign_rows() {
     WatchState& w = ws();
-    for (int16_t r = w.shape.top; r <= w.shape.bottom; ++r) w.sig[r] = row_sig(r, 0);
+    for (int r = w.shape.top; r <= w.shape.bottom; ++r) w.sig[r] = row_sig(r, 0);
 }
 
-uint8_t cell(int16_t row, int16_t col) {
+uint8_t cell(int row, int col) {
     fetch(row, col, 1);
     return ws().cells[0];
 }
@@ -136,12 +148,11 @@ uint8_t cell(int16_t row, int16_t col) {
 // Speaks a row from column `from` to its last non-blank one (as row_sig left it),
 // trimmed, and without what the typing echo has already spoken: the typed keys when
 // the row ends with them (a command line typed before the prompt was read), else those
-// it starts with. Each row goes whole or, when the transmit buffer has no room for it,
-// not at all: false then.
-bool speak_row(int16_t row, int16_t from) {
+// it starts with. Each row goes whole or, when the synthesizer is behind, not at all.
+void speak_row(int row, int from) {
     WatchState& w = ws();
-    int16_t last = w.last_col;
-    int16_t k = w.typed_count;
+    int last = w.last_col;
+    int k = w.typed_count;
     while (k > 0 && last >= from) {
         uint8_t ch = cell(row, last);
         if (ch > BLANK && ch != w.typed[k - 1]) break;
@@ -156,7 +167,7 @@ bool speak_row(int16_t row, int16_t from) {
     }
     uint8_t typed = 0;
     bool started = false;
-    for (int16_t c = from; c <= last; ++c) {
+    for (int c = from; c <= last; ++c) {
         uint8_t ch = cell(row, c);
         if (!started) {
             if (ch <= BLANK) continue;
@@ -171,12 +182,11 @@ bool speak_row(int16_t row, int16_t from) {
         speak_char(ch, false);
     }
     if (typed) w.typed_count = 0;
-    if (!started) return true;
+    if (!started) return;
     phrase_end();
-    if (!synth_optional_end()) return false;
+    synth_optional_end();
     w.spoke = 1;
     w.quiet = 0;
-    return true;
 }
 
 // Speaks what is new against the signatures and signs the screen afresh. A row found
@@ -188,25 +198,20 @@ bool speak_row(int16_t row, int16_t from) {
     WatchState& w = ws();
     int16_t cursor_row, cursor_col;
     video_get_cursor(&cursor_row, &cursor_col);
-    int16_t shift = 0;
-    for (int16_t r = w.shape.top; r <= w.shape.bottom; ++r) {
-        int16_t at = int16_t(r + shift);
+    int shift = 0;
+    for (int r = w.shape.top; r <= w.shape.bottom; ++r) {
+        int at = int(r + shift);
         uint16_t old = at <= w.shape.bottom ? w.sig[at] : 0;
         uint16_t h = row_sig(r, old);
         if (h != old && h != 0) {
-            int16_t j = int16_t(at + 1);
+            int j = int(at + 1);
             while (j <= w.shape.bottom && w.sig[j] != h) ++j;
             if (j <= w.shape.bottom)
-                shift = int16_t(j - r);
-            else if ((w.append_at || !(w.edited && r == cursor_row)) &&
-                     !speak_row(r, w.append_at ? w.append_at : w.shape.left) &&
-                     synth_queued() > 0) {
-                // No room while the buffer still sends: this row and the rest keep
-                // their old signatures and are reported at a later look. A row that
-                // does not fit an empty buffer is dropped.
-                w.sig_total = w.sig_total + 1;
-                return;
-            }
+                shift = int(j - r);
+            else if (w.append_at)
+                speak_row(r, w.append_at);
+            else if (!(w.edited && r == cursor_row))
+                speak_row(r, w.shape.left);
         }
         w.sig[r] = h;
     }
@@ -302,7 +307,7 @@ void watch_echoed(uint8_t ch, int16_t row, int16_t col, bool teletype) {
     const WatchShape& s = w.shape;
     bool advances = ch != 7 && ch != 8 && ch != 10 && ch != 13;
     if (teletype && row == s.rows - 1 && (ch == 10 || (advances && col == s.cols - 1))) {
-        for (int16_t r = s.top; r < s.bottom; ++r) w.sig[r] = w.sig[r + 1];
+        for (int r = s.top; r < s.bottom; ++r) w.sig[r] = w.sig[r + 1];
         if (s.bottom == row) w.sig[row] = row_sig(row, 0);
         --row; // the written row has moved up
     }
