@@ -48,8 +48,9 @@ struct WatchState {
     uint8_t edited = 0;      // Backspace or Del typed since the last report
     uint8_t typed_count = 0; // characters the typing echo spoke since the last report
     uint8_t typed[WATCH_TYPED] = {};
-    uint8_t append_at = 0; // of the row just signed: the column after its old text, or 0
-    uint8_t last_col = 0;  // and its last non-blank column
+    uint8_t append_at = 0;    // of the row just signed: the column after its old text, or 0
+    uint8_t last_col = 0;     // and its last non-blank column
+    uint8_t empty_before = 0; // the transmit buffer was empty as the row began
     // Landing place for video memory, with a cell to spare that pairs an odd one.
     uint8_t cells[WATCH_CHUNK_CELLS * 2 + 2] = {};
 };

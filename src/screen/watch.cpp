@@ -148,8 +148,10 @@ uint8_t cell(int row, int col) {
 // Speaks a row from column `from` to its last non-blank one (as row_sig left it),
 // trimmed, and without what the typing echo has already spoken: the typed keys when
 // the row ends with them (a command line typed before the prompt was read), else those
-// it starts with. Each row goes whole or, when the synthesizer is behind, not at all.
-void speak_row(int row, int from) {
+// it starts with. Each row goes whole or, when the transmit buffer has no room for it,
+// not at all: false then, and the row waits for a later report (unless it could never
+// fit, the buffer being empty).
+bool speak_row(int row, int from) {
     WatchState& w = ws();
     int last = w.last_col;
     int k = w.typed_count;
@@ -176,25 +178,29 @@ void speak_row(int row, int from) {
                 continue;
             }
             started = true;
+            w.empty_before = synth_queued() == 0;
             synth_optional_begin();
             phrase_end();
         }
         speak_char(ch, false);
     }
     if (typed) w.typed_count = 0;
-    if (!started) return;
+    if (!started) return true;
     phrase_end();
-    synth_optional_end();
-    w.spoke = 1;
     w.quiet = 0;
+    if (!synth_optional_end()) return w.empty_before;
+    w.spoke = 1;
+    return true;
 }
 
 // Speaks what is new against the signatures and signs the screen afresh. A row found
 // further down the old signatures has moved up with a scroll, and the rows after it
 // are compared that far down; a row found nowhere below is new, as are the rows that
 // scrolled in at the bottom. A changed row says only what follows its old text when
-// it starts with that; an edited command line (Backspace, Del) says nothing.
-[[gnu::noinline]] void report() {
+// it starts with that; an edited command line (Backspace, Del) says nothing. False when
+// a row found no room: it and the rows after it keep their old signatures, which are
+// still those of the screen before, so the next report goes on from there.
+[[gnu::noinline]] bool report() {
     WatchState& w = ws();
     int16_t cursor_row, cursor_col;
     video_get_cursor(&cursor_row, &cursor_col);
@@ -208,13 +214,13 @@ void speak_row(int row, int from) {
             while (j <= w.shape.bottom && w.sig[j] != h) ++j;
             if (j <= w.shape.bottom)
                 shift = int(j - r);
-            else if (w.append_at)
-                speak_row(r, w.append_at);
-            else if (!(w.edited && r == cursor_row))
-                speak_row(r, w.shape.left);
+            else if (!(w.edited && r == cursor_row && !w.append_at) &&
+                     !speak_row(r, w.append_at ? w.append_at : w.shape.left))
+                return false;
         }
         w.sig[r] = h;
     }
+    return true;
 }
 
 void forget_keys() {
@@ -257,7 +263,6 @@ void forget_keys() {
     }
     if (moved && w.waited < REPORT_TICKS) return false;
     if (w.quiet < REPORT_TICKS) return false;
-    w.sig_total = t;
     w.waited = 0;
     return true;
 }
@@ -282,9 +287,9 @@ void watch_tick() {
     w.waited = ticks_add(w.waited, elapsed);
     w.quiet = ticks_add(w.quiet, elapsed);
     interrupts_on();
-    if (shape_kept() && look()) {
-        report();
+    if (shape_kept() && look() && report()) {
         forget_keys();
+        w.sig_total = w.look_total;
     }
     interrupts_off();
     w.busy = 0;

@@ -5,6 +5,7 @@
 #include "events_fixture.h"
 
 #include "platform/sim/sim_app.h"
+#include "speech/synth.h"
 
 class WatchTest : public EventsTest {
   protected:
@@ -54,6 +55,21 @@ TEST_F(WatchTest, AScrollSaysOnlyTheLinesThatCameIn) {
     ticks(6);
     EXPECT_EQ(speech(), row_said("alpha") + row_said("beta"));
     EXPECT_EQ(sim::video_row_text(0).substr(0, 4), "menu");
+}
+
+// More new text than the transmit buffer holds: the rows that find no room wait for
+// later reports, none is lost or said twice, and the order holds.
+TEST_F(WatchTest, MoreThanTheBufferHoldsComesOutInTurn) {
+    app_cursor(24, 0);
+    std::string want;
+    for (int i = 1; i <= 20; ++i) {
+        std::string line = "row" + std::to_string(100 + i) + " " + std::string(60, 'x');
+        direct(line + "\r\n");
+        want += row_said(line);
+    }
+    ASSERT_GT(want.size(), size_t(SYNTH_BUFFER_SIZE * 2));
+    ticks(200);
+    EXPECT_EQ(speech(), want);
 }
 
 // A changed row says its new text, trimmed; a row that only grew says what was added;
