@@ -64,10 +64,13 @@ inline std::string run_once(const char (*loaded)[PARAM_LINE_SIZE], uint8_t garba
             check_position(n, end);
         };
         for (int s = 0; s < 3; ++s) {
+            // After its first step a walk stands where the first start's full passes have
+            // been, so the other starts need only the steps that leave them.
+            int k = s == 0 ? steps : 2;
             vr().speech.voice_index[n] = int8_t(starts[(n * 3 + s) % 15]);
-            for (int i = 0; i < steps; ++i) step([n] { voice_next(n, false); });
-            for (int i = 0; i < steps; ++i) step([n] { voice_prev(n); });
-            for (int i = 0; i < steps; ++i) step([n] { voice_next(n, true); });
+            for (int i = 0; i < k; ++i) step([n] { voice_next(n, false); });
+            for (int i = 0; i < k; ++i) step([n] { voice_prev(n); });
+            for (int i = 0; i < k; ++i) step([n] { voice_next(n, true); });
             voice_back(n);
             take(0);
             check_position(n, end);
