@@ -42,19 +42,6 @@ static uint8_t escape_byte(const char* c) {
     return uint8_t(v & 0xFF);
 }
 
-// Where the item starting at p ends (a comma or the line's end), without sending.
-static int item_end(const char* l, int p, int end) {
-    while (p < end && l[p] != ',') {
-        if (l[p] != '\\')
-            ++p;
-        else if (p + 3 < end)
-            p += 4;
-        else
-            return end; // a cut escape is no part of the item
-    }
-    return p;
-}
-
 // Sends characters [p, stop) of a line, escapes decoded; stop never splits an escape.
 static void send_range(const char* l, int p, int stop) {
     while (p < stop) {
@@ -125,7 +112,7 @@ void voice_next(int n, bool wrap) {
         bool at_last = p == end || attempt == 1;
         if (at_last) p = wrap ? 0 : back_from(l, p);
         int start = (p < end && l[p] == ',') ? p + 1 : p;
-        int stop = item_end(l, start, end);
+        int stop = param_item_end(l, start, end);
         if (stop <= VOICE_POS_MAX) {
             send_range(l, start, stop);
             vr().speech.voice_index[n] = int8_t(stop);

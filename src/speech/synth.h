@@ -8,6 +8,21 @@ enum : int { PARAM_LINE_COUNT = 8, PARAM_LINE_SIZE = 256, VOICE_INDEX_COUNT = 6 
 enum : int { PARAM_LINE_RATE = 0 };
 #define PARAM_FILE_NAME "default.VRL"
 
+// Where the item of a parameter line starting at p ends (a comma or `end`), without
+// sending; an escape cut by `end` is no part of the item. Inline: the settings tool
+// finds the installed rate position with it.
+inline int param_item_end(const char* l, int p, int end) {
+    while (p < end && l[p] != ',') {
+        if (l[p] != '\\')
+            ++p;
+        else if (p + 3 < end)
+            p += 4;
+        else
+            return end;
+    }
+    return p;
+}
+
 void load_param_file();
 void synth_send(uint16_t b);
 

@@ -195,14 +195,19 @@ def main(cases=CASES):
     args = ap.parse_args()
     if args.no_umb:
         CASE_OPTIONS.append("--no-umb")
+    return report(args.case, lambda c: cases[args.case](os.path.abspath(args.build), c))
+
+
+def report(name, body):
+    """Runs body(check), prints each failure and the verdict; the exit status."""
     c = Check()
     try:
-        cases[args.case](os.path.abspath(args.build), c)
+        body(c)
     except AssertionError as e:
         c.failures.append(str(e))
     for f in c.failures:
         print("FAIL: " + f)
-    print("%s: %s" % (args.case, "failed" if c.failures else "passed"))
+    print("%s: %s" % (name, "failed" if c.failures else "passed"))
     return 1 if c.failures else 0
 
 

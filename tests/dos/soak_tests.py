@@ -239,16 +239,9 @@ def main():
     screens = list(MACHINES) + (["rows43", "rows50"] if kind == "keys" else [])
     if kind not in ("cycles", "keys") or what not in screens:
         ap.error("unknown case %s" % args.case)
-    c = dos_tests.Check()
-    try:
-        (case_cycles if kind == "cycles" else case_keys)(os.path.abspath(args.build), c, what,
-                                                         args)
-    except AssertionError as e:
-        c.failures.append(str(e))
-    for f in c.failures:
-        print("FAIL: " + f)
-    print("%s: %s" % (args.case, "failed" if c.failures else "passed"))
-    return 1 if c.failures else 0
+    run = case_cycles if kind == "cycles" else case_keys
+    return dos_tests.report(args.case,
+                            lambda c: run(os.path.abspath(args.build), c, what, args))
 
 
 if __name__ == "__main__":

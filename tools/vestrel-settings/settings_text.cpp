@@ -2,6 +2,8 @@
 // `vestrel-settings show` and `set`.
 #include "settings_text.h"
 
+#include "speech/synth.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -236,15 +238,7 @@ int first_item_end(const std::string& vrl) {
         if (c == '\n' || c == 0x1A || l.size() == 254) break;
         if (c != '\r') l.push_back(c);
     }
-    int end = int(l.size()), p = 0;
-    while (p < end && l[p] != ',') {
-        if (l[p] != '\\')
-            ++p;
-        else if (p + 3 < end)
-            p += 4;
-        else
-            return end; // a cut escape is no part of the item
-    }
+    int p = param_item_end(l.c_str(), 0, int(l.size()));
     return p <= 127 ? p : 0;
 }
 
