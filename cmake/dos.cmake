@@ -100,10 +100,12 @@ vestrel_dos_program(VESTREL ${dos_seam_objs} ${dos_core_objs})
 set(dos_size_report ${DOS_DIR}/VESTREL.size)
 add_custom_command(OUTPUT ${dos_size_report} ${DOS_DIR}/VESTREL.stack
   COMMAND ${CMAKE_COMMAND} -DCOM=${DOS_DIR}/VESTREL.COM -DELF=${DOS_DIR}/VESTREL.elf
-          -DNM=${DOS_NM} -DOUT=${dos_size_report} -DSTACK=${DOS_DIR}/VESTREL.stack
+          -DNM=${DOS_NM} -DVRL=${CMAKE_SOURCE_DIR}/DEFAULT.VRL
+          -DOUT=${dos_size_report} -DSTACK=${DOS_DIR}/VESTREL.stack
           -DSU_DIR=${DOS_DIR}/obj/src
           -P ${DOS_SRC}/platform/dos/size_report.cmake
   DEPENDS ${DOS_DIR}/VESTREL.COM ${DOS_DIR}/VESTREL.elf ${DOS_SRC}/platform/dos/size_report.cmake
+          ${CMAKE_SOURCE_DIR}/DEFAULT.VRL
   COMMENT "DOS: size report"
   VERBATIM)
 set(dos_outputs ${DOS_DIR}/VESTREL.COM ${dos_size_report})

@@ -1,5 +1,5 @@
-// The speech part of the Resident record: the synthesizer's port, the parameter lines
-// and the positions in their voice lists.
+// The speech part of the Resident record: the synthesizer's port, where the parameter
+// lines lie and the positions in their voice lists.
 #pragma once
 #include <stdint.h>
 
@@ -32,7 +32,10 @@ struct TransmitState {
 
 struct SpeechState {
     int16_t synth_port = SYNTH_COM1; // a SynthPort; any other value: no output
-    char param_lines[8][256] = {};
+    // The parameter lines as loaded, packed one after another on the heap past the hook
+    // stacks: line n is param_len[n] characters at DS:param_at[n].
+    uint16_t param_at[8] = {};
+    uint8_t param_len[8] = {};
     int8_t voice_index[6] = {};
     int16_t space_count = 0;
     TransmitState tx;

@@ -1,10 +1,9 @@
 // The synthesizer byte channel and the parameter lines: loading, escapes, and the
 // voice-setting steps through the item lists.
 //
-// Every walk over a line stays within the characters read: a line ends at its first
-// line feed or, when it has none (the file's last line, or a line cut at 254
-// characters), at its zero byte. An escape whose three characters do not all lie
-// before that end sends nothing and ends the walk there.
+// Every walk over a line stays within the characters loaded (param_line): those before
+// the line's first line feed or zero byte. An escape whose three characters do not all
+// lie before that end sends nothing and ends the walk there.
 //
 // VoiceIndex holds positions 0..127 only. An item that ends beyond position 127
 // cannot be recorded, so it cannot be reached: a forward step treats the last item
@@ -17,23 +16,27 @@
 #include "platform/resident.h"
 #include "platform/runtime.h"
 
-enum : int { PARAM_LINE_MAX = PARAM_LINE_SIZE - 2, VOICE_POS_MAX = 127 };
+enum : int { VOICE_POS_MAX = 127 };
 enum : int { LINE_CUT_OFF = 5, LINE_END_OF_PHRASE = 7 };
 
-static_assert(sizeof(SpeechState::param_lines) == PARAM_LINE_COUNT * PARAM_LINE_SIZE,
-              "parameter line buffers");
+static_assert(sizeof(SpeechState::param_at) / sizeof(SpeechState::param_at[0]) ==
+                      PARAM_LINE_COUNT &&
+                  sizeof(SpeechState::param_len) == PARAM_LINE_COUNT,
+              "a place for each parameter line");
+static_assert(PARAM_LINE_MAX <= 0xFF, "a line's length fits its byte");
 static_assert(sizeof(SpeechState::voice_index) == VOICE_INDEX_COUNT, "voice index entries");
 
-static const char* line(int n) {
-    return vr().speech.param_lines[n];
+const char* param_line(int n, int* len) {
+    const SpeechState& s = vr().speech;
+    *len = s.param_len[n];
+    return static_cast<const char*>(seam_near(s.param_at[n]));
 }
 
-// The position where the walk over line n must stop.
+// The length of line n: where every walk over it must stop.
 static int line_end(int n) {
-    const char* l = line(n);
-    int e = 0;
-    while (e < PARAM_LINE_SIZE - 1 && l[e] != '\n' && l[e] != 0) ++e;
-    return e;
+    int len;
+    param_line(n, &len);
+    return len;
 }
 
 static uint8_t escape_byte(const char* c) {
@@ -58,7 +61,9 @@ static void send_range(const char* l, int p, int stop) {
 
 void send_param_line(int n) {
     if (n < 0 || n >= PARAM_LINE_COUNT) return;
-    send_range(line(n), 0, line_end(n));
+    int len;
+    const char* l = param_line(n, &len);
+    send_range(l, 0, len);
 }
 
 void phrase_end() {
@@ -95,15 +100,16 @@ static int back_from(const char* l, int p) {
 
 void voice_back(int n) {
     if (!voice_line(n)) return;
-    int end = line_end(n);
+    int end;
+    const char* l = param_line(n, &end);
     if (end == 0) return;
-    vr().speech.voice_index[n] = int8_t(back_from(line(n), voice_pos(n, end)));
+    vr().speech.voice_index[n] = int8_t(back_from(l, voice_pos(n, end)));
 }
 
 void voice_next(int n, bool wrap) {
     if (!voice_line(n)) return;
-    const char* l = line(n);
-    int end = line_end(n);
+    int end;
+    const char* l = param_line(n, &end);
     if (end == 0) return;
     int p = voice_pos(n, end);
     // Two tries: the step itself, then, when the next item is out of reach, the
@@ -132,26 +138,32 @@ void voice_prev(int n) {
 STARTUP_DATA static const char NO_PARAM_FILE[] =
     "\nDEFAULT.VRL not found ... no parameters for synthesiser.\n";
 
+// Each line is read where the one before it ends, and only its characters up to its
+// line feed or zero byte are kept there; the reader's buffer after that room and the
+// rest of the room are given back.
 STARTUP_CODE void load_param_file() {
     SpeechState& s = vr().speech;
-    for (int i = 0; i < PARAM_LINE_COUNT; ++i) {
-        s.param_lines[i][0] = '\n';
-        s.param_lines[i][1] = 0;
-    }
-    // The reader's buffer is needed only while loading; its room is given back.
+    for (uint8_t& len : s.param_len) len = 0;
     uint16_t mark = heap_mark();
+    char* text = static_cast<char*>(heap_alloc(PARAM_LINES_ROOM));
     TextFile* f = static_cast<TextFile*>(heap_alloc(sizeof(TextFile)));
-    if (!f || text_open(f, PARAM_FILE_NAME) != 0) {
+    if (!text || !f || text_open(f, PARAM_FILE_NAME) != 0) {
         heap_release(mark);
         console_write(NO_PARAM_FILE);
         return;
     }
+    uint16_t at = far_address(text).off;
+    uint16_t used = 0;
     for (int i = 0; i < PARAM_LINE_COUNT; ++i) {
-        if (text_read_line(f, s.param_lines[i], PARAM_LINE_MAX) == 0) {
-            s.param_lines[i][0] = '\n';
-            s.param_lines[i][1] = 0;
-        }
+        char* l = text + used;
+        int n = text_read_line(f, l, PARAM_LINE_MAX);
+        int len = 0;
+        while (len < n && l[len] != '\n' && l[len] != 0) ++len;
+        s.param_at[i] = uint16_t(at + used);
+        s.param_len[i] = uint8_t(len);
+        used = uint16_t(used + len);
     }
     text_close(f);
     heap_release(mark);
+    heap_alloc(used); // the same place, as far as the lines reach
 }

@@ -2,7 +2,18 @@
 #pragma once
 #include <stdint.h>
 
-enum : int { PARAM_LINE_COUNT = 8, PARAM_LINE_SIZE = 256, VOICE_INDEX_COUNT = 6 };
+// A line is read into PARAM_LINE_SIZE bytes: at most PARAM_LINE_MAX characters, its line
+// feed among them when it fits, and the zero byte.
+// The loader's room while it reads (PARAM_LINES_ROOM): every line at its longest and the
+// last one's zero byte, rounded up to 4 bytes so that the reader after it is aligned as
+// the room is.
+enum : int {
+    PARAM_LINE_COUNT = 8,
+    PARAM_LINE_SIZE = 256,
+    PARAM_LINE_MAX = PARAM_LINE_SIZE - 2,
+    PARAM_LINES_ROOM = (PARAM_LINE_COUNT * PARAM_LINE_MAX + 1 + 3) & ~3,
+    VOICE_INDEX_COUNT = 6
+};
 // Line 0 holds the speech rates, the list every cut-off sends again; lines 1 to 4 the
 // further voice lists (F3 to F10 in reading mode).
 enum : int { PARAM_LINE_RATE = 0 };
@@ -23,7 +34,11 @@ inline int param_item_end(const char* l, int p, int end) {
     return p;
 }
 
+// Reads the eight lines of the parameter file and keeps, packed, only the characters
+// of each before its first line feed or zero byte; without the file every line is empty.
 void load_param_file();
+// Line n (0..7) as loaded: *len characters, no line feed or zero byte among them.
+const char* param_line(int n, int* len);
 void synth_send(uint16_t b);
 
 // The transmit buffer of the serial channels: synth_send queues a byte and returns, and

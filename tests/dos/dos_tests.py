@@ -142,7 +142,7 @@ def case_install(build, c):
         c.equal(name + ": exit code", blocks[0]["exit"], 0)
         c.equal(name + ": COM1 bytes: cut-off string, first rate item", synth, ["\\x18\\x013s"])
         resident = [l for l in lines(blocks[1]) if l.endswith(" VESTREL")]
-        upper_size, image, full = size_report(build)
+        upper_size, _, full = size_report(build)
         if len(resident) != 1:
             c.failures.append("%s: no resident VESTREL block in %r" % (name, lines(blocks[1])))
             continue
@@ -154,9 +154,8 @@ def case_install(build, c):
             c.equal(name + ": the placement line names the block", text[-2],
                     "%s%04Xh." % (where, seg))
             c.equal(name + ": upper-memory paragraphs", paras, upper_size)
-        elif not image <= paras <= full:
-            c.failures.append("%s: resident paragraphs %d outside %d..%d"
-                              % (name, paras, image, full))
+        else:
+            c.equal(name + ": conventional-memory paragraphs", paras, full)
 
 
 def case_bad_parameter(build, c):

@@ -2,11 +2,16 @@
 // the unit tests: load arbitrary bytes as the parameter file, then run the cut-off,
 // the phrase end and every voice step on every list from several read positions.
 //
-// Reading past the characters loaded is caught by running everything twice with
-// different bytes behind each line's first zero byte: the synthesizer must receive
-// exactly the same bytes. After a step, positions must be 0..127 and inside their line.
+// The loader must keep each line's characters before its line feed or zero byte, one
+// line right after the other, and keep nothing else. Reading outside the characters
+// kept is caught by running everything twice with each line in a slot of its own
+// between different bytes: the synthesizer must receive exactly the same bytes. After a
+// step, positions must be 0..127 and inside their line.
 #pragma once
+#include "../unit/param_lines_fixture.h"
 #include "fuzz_machine.h"
+#include "platform/bios.h"
+#include "platform/runtime.h"
 #include "speech/synth.h"
 
 #include <cstring>
@@ -25,16 +30,10 @@ inline void check_position(int n, int end) {
     if (end > 0 && (p < 0 || p > 127 || p > end)) fail("read position outside its line");
 }
 
-// Everything the synthesizer receives, with `garbage` behind each line's end.
-inline std::string run_once(const char (*loaded)[PARAM_LINE_SIZE], uint8_t garbage,
-                            const uint8_t* starts) {
-    std::memcpy(vr().speech.param_lines, loaded, sizeof vr().speech.param_lines);
+// Everything the synthesizer receives, with `garbage` around each line.
+inline std::string run_once(const std::string* loaded, uint8_t garbage, const uint8_t* starts) {
+    for (int n = 0; n < PARAM_LINE_COUNT; ++n) param_lines::set(n, loaded[n], garbage);
     for (int8_t& p : vr().speech.voice_index) p = 0;
-    for (auto& l : vr().speech.param_lines) {
-        int z = 0;
-        while (z < PARAM_LINE_SIZE && l[z]) ++z;
-        for (int i = z + 1; i < PARAM_LINE_SIZE; ++i) l[i] = char(garbage + i);
-    }
     std::string out;
     auto take = [&out](size_t limit) {
         std::string b = sim::synth_bytes();
@@ -54,10 +53,9 @@ inline std::string run_once(const char (*loaded)[PARAM_LINE_SIZE], uint8_t garba
     take(PARAM_LINE_SIZE);
     for (int n = 0; n < VOICE_INDEX_COUNT - 1; ++n) {
         // Enough steps to pass every item of the line and stand at both ends.
-        const char* l = vr().speech.param_lines[n];
-        int steps = 3, end = 0;
-        for (const char* c = l; *c; ++c) steps += *c == ',';
-        while (end < PARAM_LINE_SIZE - 1 && l[end] && l[end] != '\n') ++end;
+        const std::string& l = loaded[n];
+        int steps = 3, end = int(l.size());
+        for (char c : l) steps += c == ',';
         auto step = [&](auto op) {
             op();
             take(PARAM_LINE_SIZE);
@@ -87,9 +85,19 @@ inline void run(const uint8_t* data, size_t size) {
     fuzz_machine::write_file("DEFAULT.VRL", data, size);
     uint8_t starts[15] = {0, 0, 0, 127, 200, 5, 1, 64, 255, 9, 0, 3, 100, 128, 17};
     for (size_t i = 0; i < 15 && i < size; i += 2) starts[i] = data[i];
+    uint16_t heap = uint16_t((heap_mark() + 1) & ~1);
     load_param_file();
-    static char loaded[PARAM_LINE_COUNT][PARAM_LINE_SIZE];
-    std::memcpy(loaded, vr().speech.param_lines, sizeof loaded);
+    std::string loaded[PARAM_LINE_COUNT];
+    uint16_t at = heap;
+    for (int n = 0; n < PARAM_LINE_COUNT; ++n) {
+        int len;
+        if (far_address(param_line(n, &len)).off != at) fail("a line kept apart from the others");
+        loaded[n] = param_lines::get(n);
+        if (loaded[n].find_first_of(std::string("\n\0", 2)) != std::string::npos)
+            fail("a line kept past its end");
+        at = uint16_t(at + len);
+    }
+    if (heap_mark() != at) fail("the loader kept more than the lines");
     std::string a = run_once(loaded, 0x5A, starts);
     std::string b = run_once(loaded, 0xC3, starts);
     if (a != b) fail("a walk read past the characters loaded");

@@ -13,7 +13,6 @@
 #include <dirent.h>
 
 #include <algorithm>
-#include <cstring>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -47,8 +46,9 @@ class Loaded {
     const std::string& console() const { return console_; }
     // Line n as loaded, up to its line feed.
     std::string text(int n) const {
-        const char* l = vr().speech.param_lines[n];
-        return std::string(l, std::strcspn(l, "\n"));
+        int len;
+        const char* l = param_line(n, &len);
+        return std::string(l, size_t(len));
     }
     // The bytes the reader sends for line n.
     static std::string bytes(int n) {

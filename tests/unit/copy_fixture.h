@@ -1,6 +1,7 @@
 // A fresh simulated PC with one copy's Resident record at its defaults and no start-up
 // run: every parameter line empty (as with no parameter file) and an empty log.
 #pragma once
+#include "param_lines_fixture.h"
 #include "sim_fixture.h"
 
 class CopyTest : public ::testing::Test {
@@ -11,11 +12,7 @@ class CopyTest : public ::testing::Test {
         sim::clear_events();
     }
     // Parameter line n as the file would give it, its line feed included.
-    static void set_line(int n, const char* text) {
-        char* line = vr().speech.param_lines[n];
-        std::memset(line, 0, sizeof vr().speech.param_lines[n]);
-        std::strncpy(line, text, sizeof vr().speech.param_lines[n] - 1);
-    }
+    static void set_line(int n, const char* text) { param_lines::set(n, text); }
     // Everything the synthesizer received since the last call.
     static std::string take_synth() {
         sim::drain_serial();

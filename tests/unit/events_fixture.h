@@ -27,25 +27,22 @@ class EventsTest : public ::testing::Test {
         return s;
     }
 
-    // Starts the program as from the DOS prompt, in a folder without a parameter file,
-    // then gives it every parameter line empty except the cut-off string (18h), so that
-    // cut-offs can be heard. The copy stays resident and is the one the test looks at.
-    void boot(const sim::VideoSetup& s) {
+    // Lines 0 to 4 empty, the cut-off string (18h) so that cut-offs can be heard, line 6
+    // empty and the phrase end `line7`.
+    static std::string param_file(const std::string& line7 = "") {
+        return "\r\n\r\n\r\n\r\n\r\n\\024\r\n\r\n" + line7 + "\r\n";
+    }
+    // Starts the program as from the DOS prompt with that parameter file. The copy stays
+    // resident and is the one the test looks at.
+    void boot(const sim::VideoSetup& s, const std::string& params = param_file()) {
         sim::Config cfg;
         cfg.dir = dir_.path;
         sim::reset(cfg);
         sim::video_setup(s);
+        dir_.write("DEFAULT.VRL", params);
         ASSERT_EQ(sim::start_program({}), -1) << sim::render_log();
         sim::enter_copy(sim::copies().back().psp);
-        for (int n = 0; n < 8; ++n) set_line(n, "\n");
-        set_line(5, "\\024\n");
         sim::clear_events();
-    }
-
-    static void set_line(int n, const char* text) {
-        char* line = vr().speech.param_lines[n];
-        std::memset(line, 0, sizeof vr().speech.param_lines[n]);
-        std::strncpy(line, text, sizeof vr().speech.param_lines[n] - 1);
     }
 
     // Acts on keys given by their script names, separated by blanks.

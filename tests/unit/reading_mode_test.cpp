@@ -44,11 +44,7 @@ class ReadingModeTest : public ::testing::Test {
         sim::video_setup(v);
         sim::clear_events();
     }
-    static void set_line(int n, const char* text) {
-        char* line = vr().speech.param_lines[n];
-        std::memset(line, 0, sizeof vr().speech.param_lines[n]);
-        std::strncpy(line, text, sizeof vr().speech.param_lines[n] - 1);
-    }
+    static void set_line(int n, const char* text) { param_lines::set(n, text); }
     static sim::Key named(const std::string& k) {
         sim::Key key;
         EXPECT_TRUE(sim::key_by_name(k, &key)) << k;

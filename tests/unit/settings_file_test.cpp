@@ -24,11 +24,7 @@ class SettingsFileTest : public ::testing::Test {
         set_line(7, "|\n");
         sim::clear_events();
     }
-    static void set_line(int n, const char* text) {
-        char* line = vr().speech.param_lines[n];
-        std::memset(line, 0, sizeof vr().speech.param_lines[n]);
-        std::strncpy(line, text, sizeof vr().speech.param_lines[n] - 1);
-    }
+    static void set_line(int n, const char* text) { param_lines::set(n, text); }
     // The 116 bytes the fields hold, in file order, gathered by hand.
     static std::string fields_in_file_order() {
         const ReaderSettings& s = vr().settings.rs;

@@ -1,8 +1,10 @@
 // The synthesizer channel and the parameter lines, as the synthesizer receives them.
 #include "speech/synth.h"
 
+#include "platform/bios.h"
 #include "platform/runtime.h"
 
+#include "param_lines_fixture.h"
 #include "sim_fixture.h"
 
 namespace {
@@ -13,12 +15,10 @@ struct Synth : ::testing::Test {
         fresh_copy(dir.path);
         for (int i = 0; i < PARAM_LINE_COUNT; ++i) set_line(i, "\n");
     }
-    // Line n as loaded: these bytes, then the zero byte.
+    // Line n as the loader keeps these bytes.
     static void set_line(int n, const std::string& bytes) {
-        ASSERT_LE(bytes.size(), size_t(PARAM_LINE_SIZE - 2));
-        char* l = vr().speech.param_lines[n];
-        std::memset(l, 0, PARAM_LINE_SIZE);
-        std::memcpy(l, bytes.data(), bytes.size());
+        ASSERT_LE(bytes.size(), size_t(PARAM_LINE_MAX));
+        param_lines::set(n, bytes);
     }
     // What the synthesizer receives while f runs.
     template <class F> static std::string sent(F f) {
@@ -186,30 +186,47 @@ TEST_F(Synth, ItemsEndingPastPosition127CannotBeReached) {
 
 TEST_F(Synth, MissingFileLeavesEveryLineEmptyAndSaysSo) {
     set_line(0, "stale\n");
+    uint16_t heap = heap_mark();
     load_param_file();
     EXPECT_EQ(sim::console_text(), "\nDEFAULT.VRL not found ... no parameters for synthesiser.\n");
-    for (int i = 0; i < PARAM_LINE_COUNT; ++i) EXPECT_STREQ(vr().speech.param_lines[i], "\n");
+    EXPECT_EQ(heap_mark(), heap); // nothing kept
+    for (int i = 0; i < PARAM_LINE_COUNT; ++i) EXPECT_EQ(param_lines::get(i), "");
     EXPECT_EQ(sent(synth_reset), "");
     EXPECT_EQ(sent(phrase_end), "\r");
 }
 
-TEST_F(Synth, LoadingSplitsLongLinesAndFillsMissingOnes) {
-    std::string longline(300, 'L');
-    dir.write("DEFAULT.vrl", "s1,s2\r\n" + longline + "\r\n\r\nend\n");
-    uint16_t heap = heap_mark();
-    load_param_file();
-    EXPECT_EQ(heap_mark(), heap); // the reader's room is given back
-    EXPECT_EQ(sim::console_text(), "");
-    const auto& l = vr().speech.param_lines;
-    EXPECT_STREQ(l[0], "s1,s2\n");
-    EXPECT_EQ(std::string(l[1]), std::string(254, 'L'));
-    EXPECT_EQ(std::string(l[2]), std::string(46, 'L') + "\n");
-    EXPECT_STREQ(l[3], "\n");
-    EXPECT_STREQ(l[4], "end\n");
-    for (int i = 5; i < PARAM_LINE_COUNT; ++i) EXPECT_STREQ(l[i], "\n");
-    dir.write("DEFAULT.vrl", "0\n1\n2\n3\n4\n5\n6\n7\n8\n9\n");
-    load_param_file();
-    EXPECT_STREQ(l[7], "7\n");
+// Only the characters before each line's line feed or zero byte are kept, one line
+// right after the other: the heap grows by exactly their number.
+TEST_F(Synth, LoadingKeepsEachLinesCharactersPacked) {
+    struct Case {
+        std::string file;
+        std::vector<std::string> lines; // the first ones; the rest are empty
+    } cases[] = {
+        {"s1,s2\r\n" + std::string(300, 'L') + "\r\n\r\nend\n",
+         {"s1,s2", std::string(254, 'L'), std::string(46, 'L'), "", "end"}},
+        {std::string(254, 'x') + "\r\ny\r\n", {std::string(254, 'x'), "", "y"}},
+        {std::string(253, 'x') + "\r\ny", {std::string(253, 'x'), "y"}},
+        {std::string("a\0b\r\nc\x1A\r\nd\r\n", 12), {"a", "c"}},
+        {"a\rb\n\n\nlast", {"a\rb", "", "", "last"}},
+        {"", {}},
+        {"0\n1\n2\n3\n4\n5\n6\n7\n8\n9\n", {"0", "1", "2", "3", "4", "5", "6", "7"}},
+    };
+    for (const Case& c : cases) {
+        dir.write("DEFAULT.vrl", c.file);
+        sim::clear_events();
+        uint16_t heap = uint16_t((heap_mark() + 1) & ~1);
+        load_param_file();
+        EXPECT_EQ(sim::console_text(), "") << sim::escape(c.file);
+        size_t kept = 0;
+        for (int i = 0; i < PARAM_LINE_COUNT; ++i) {
+            std::string want = size_t(i) < c.lines.size() ? c.lines[size_t(i)] : "";
+            EXPECT_EQ(param_lines::get(i), want) << sim::escape(c.file) << " line " << i;
+            int len;
+            EXPECT_EQ(far_address(param_line(i, &len)).off, heap + kept) << i;
+            kept += want.size();
+        }
+        EXPECT_EQ(heap_mark(), heap + kept) << sim::escape(c.file);
+    }
     EXPECT_EQ(sent(phrase_end), "7");
 }
 

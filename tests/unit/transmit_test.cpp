@@ -65,7 +65,7 @@ TEST_F(TransmitTest, CutOffDropsTheQueueAndSendsTheCutOffFirst) {
 // parameter file's phrase-end string is never cut. What the user asks for afterwards
 // waits for room and arrives whole.
 TEST_F(TransmitTest, ScreenEchoDropsWhatDoesNotFitWithoutSplittingACommandString) {
-    set_line(7, "[end]\n");
+    boot(screen(), param_file("[end]"));
     vr().settings.rs.screen_echo = SCREEN_ECHO_ON;
     uint64_t start = sim::now_clocks();
     std::string written; // no e, n or d in it
@@ -162,6 +162,7 @@ TEST_F(TransmitTest, InterruptsThatAreNotItsOwnGoOn) {
     sim::set_vector_raw(0x0C, {0x0000, 0x7200});
     ASSERT_EQ(sim::start_program({}), -1);
     sim::enter_copy(sim::copies().back().psp);
+    sim::clear_events(); // the start's cut-off string
     uint16_t served = tx().interrupts;
     sim::raise_irq(0x0C);
     EXPECT_EQ(calls, 1);

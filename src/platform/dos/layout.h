@@ -6,8 +6,8 @@
 // Bytes of start-up stack below the stack top; the heap ends where it begins.
 #define DOS_STARTUP_STACK_SIZE 4096
 // Bytes of heap beyond the hook stacks: start-up's temporary room (the parameter
-// file's reader).
-#define DOS_HEAP_SCRATCH 1024
+// file's reader and the lines as read, before only their characters are kept).
+#define DOS_HEAP_SCRATCH 2304
 // Bytes of stack an interrupt handler the program calls (the BIOS, DOS, a chained
 // previous handler) may use on the program's current stack: the stack checks keep this
 // much room above the stack limit, and the hooks' stack budget counts it.

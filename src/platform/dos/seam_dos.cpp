@@ -3,6 +3,8 @@
 #include "commands/kbd_hook.h"
 #include "platform/resident.h"
 #include "platform/dos/layout.h"
+#include "platform/runtime.h"
+#include "speech/synth.h"
 
 extern "C" {
 // From the linker script: the resident part's start, the end of BSS (both paragraph
@@ -23,6 +25,11 @@ void kbd_entry();
 uint16_t dos_stack_top();
 int dos_main();
 }
+
+// Start-up's temporary room holds the parameter file's reader and the lines it reads,
+// each word aligned.
+static_assert(DOS_HEAP_SCRATCH >= PARAM_LINES_ROOM + 1 + sizeof(TextFile) + 1,
+              "room to read the parameter file");
 
 // Every member has a constant default, so the image holds the record ready-made: no
 // constructor runs on DOS. A member without one fails here (and in the linker script).
@@ -179,7 +186,7 @@ FarPtr seam_far_address(const void* p) {
     return {uint16_t(uintptr_t(p)), seam_ds()};
 }
 
-STARTUP_CODE void* seam_near(uint16_t off) {
+void* seam_near(uint16_t off) {
     return reinterpret_cast<void*>(uintptr_t(off));
 }
 
