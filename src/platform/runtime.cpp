@@ -37,7 +37,7 @@ static uint16_t heap_break() {
 }
 
 void* heap_alloc(uint16_t size) {
-    uint32_t at = (uint32_t(heap_break()) + 1) & ~1u;
+    uint32_t at = (uint32_t(heap_break()) + 3) & ~3u;
     if (at + size > seam_heap_end()) return nullptr;
     vr().platform.heap_break = uint16_t(at + size);
     return seam_near(uint16_t(at));

@@ -5,7 +5,8 @@
 
 void console_write(const char* text);
 
-// From the program's data segment (word aligned); null when there is no room.
+// From the program's data segment, on a 4-byte boundary (what a record with an int
+// needs on the host); null when there is no room.
 void* heap_alloc(uint16_t size);
 // A start-up step that needs resident room only for a while takes the mark first and
 // gives back everything allocated after it.

@@ -5,8 +5,7 @@
 // A line is read into PARAM_LINE_SIZE bytes: at most PARAM_LINE_MAX characters, its line
 // feed among them when it fits, and the zero byte.
 // The loader's room while it reads (PARAM_LINES_ROOM): every line at its longest and the
-// last one's zero byte, rounded up to 4 bytes so that the reader after it is aligned as
-// the room is.
+// last one's zero byte, rounded up to the heap's alignment.
 enum : int {
     PARAM_LINE_COUNT = 8,
     PARAM_LINE_SIZE = 256,

@@ -85,7 +85,7 @@ inline void run(const uint8_t* data, size_t size) {
     fuzz_machine::write_file("DEFAULT.VRL", data, size);
     uint8_t starts[15] = {0, 0, 0, 127, 200, 5, 1, 64, 255, 9, 0, 3, 100, 128, 17};
     for (size_t i = 0; i < 15 && i < size; i += 2) starts[i] = data[i];
-    uint16_t heap = uint16_t((heap_mark() + 1) & ~1);
+    uint16_t heap = uint16_t((heap_mark() + 3) & ~3);
     load_param_file();
     std::string loaded[PARAM_LINE_COUNT];
     uint16_t at = heap;

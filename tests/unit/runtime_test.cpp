@@ -23,7 +23,7 @@ TEST(Runtime, ConsoleWritesLongTextWhole) {
     EXPECT_EQ(std::count(raw.begin(), raw.end(), '\r'), 40);
 }
 
-TEST(Runtime, HeapGivesResidentWordAlignedRoomUntilItsEnd) {
+TEST(Runtime, HeapGivesResidentAlignedRoomUntilItsEnd) {
     sim::Config cfg;
     cfg.heap_limit = 0x3000;
     sim::reset(cfg);
@@ -34,6 +34,9 @@ TEST(Runtime, HeapGivesResidentWordAlignedRoomUntilItsEnd) {
     EXPECT_EQ(far_address(a).off, seam_heap_start());
     EXPECT_EQ(far_address(b).off, seam_heap_start() + 4);
     uint16_t mark = heap_mark();
+    heap_alloc(1);
+    EXPECT_EQ(far_address(heap_alloc(1)).off, seam_heap_start() + 12);
+    heap_release(mark);
     EXPECT_TRUE(heap_alloc(100));
     heap_release(mark);
     EXPECT_EQ(heap_mark(), mark);

@@ -214,7 +214,7 @@ TEST_F(Synth, LoadingKeepsEachLinesCharactersPacked) {
     for (const Case& c : cases) {
         dir.write("DEFAULT.vrl", c.file);
         sim::clear_events();
-        uint16_t heap = uint16_t((heap_mark() + 1) & ~1);
+        uint16_t heap = uint16_t((heap_mark() + 3) & ~3);
         load_param_file();
         EXPECT_EQ(sim::console_text(), "") << sim::escape(c.file);
         size_t kept = 0;

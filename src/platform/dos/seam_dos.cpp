@@ -26,9 +26,9 @@ uint16_t dos_stack_top();
 int dos_main();
 }
 
-// Start-up's temporary room holds the parameter file's reader and the lines it reads,
-// each word aligned.
-static_assert(DOS_HEAP_SCRATCH >= PARAM_LINES_ROOM + 1 + sizeof(TextFile) + 1,
+// Start-up's temporary room holds the lines of the parameter file as read and its
+// reader, each on the heap's 4-byte boundary.
+static_assert(DOS_HEAP_SCRATCH >= 3 + PARAM_LINES_ROOM + sizeof(TextFile),
               "room to read the parameter file");
 
 // Every member has a constant default, so the image holds the record ready-made: no
