@@ -26,6 +26,9 @@ set(DOS_CXX_FLAGS
   -fno-asynchronous-unwind-tables -fno-stack-protector -fno-threadsafe-statics
   -mgeneral-regs-only -mregparm=3 -mpreferred-stack-boundary=2 -nostdlib
   -ffunction-sections -fdata-sections
+  # Arrays on their type's alignment, not padded to 32 bytes for vector loads that
+  # 16-bit code never makes.
+  -malign-data=abi
   # Every call level of a hook's work costs its 400-byte slice; a frame pointer would
   # add 4 bytes to each.
   -fomit-frame-pointer
@@ -37,7 +40,7 @@ set(DOS_LINK_FLAGS -m16 -nostdlib -static -Wl,--build-id=none -Wl,--gc-sections
 
 # g++'s own flags, which clang does not know: they leave the DOS compile commands that
 # clang-tidy reads (the code they compile is the same).
-set(DOS_GXX_ONLY_FLAGS -mpreferred-stack-boundary=2 -fcallgraph-info=su)
+set(DOS_GXX_ONLY_FLAGS -mpreferred-stack-boundary=2 -fcallgraph-info=su -malign-data=abi)
 
 # Compiles one source (C++ or assembly) of the DOS target into OUT_VAR's object.
 function(vestrel_dos_object src out_var)

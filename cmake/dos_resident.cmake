@@ -1,8 +1,8 @@
 # The resident program on the DOS build: HOOKTEST.COM (the hook framework and the
 # real-mode dispatcher on the emulated processor), the stack budget of the hooks (the
-# build fails when one does not fit its slice) with the test of its tool, and the DOSBox
-# tests of the resident program (label "dos"). Comes after dos.cmake, whose functions and
-# object lists it uses.
+# build fails when one does not fit its slice) and the start-up check, each with the
+# test of its tool, and the DOSBox tests of the resident program (label "dos"). Comes
+# after dos.cmake, whose functions and object lists it uses.
 if(NOT TARGET vestrel_dos)
   return()
 endif()
@@ -58,6 +58,10 @@ add_custom_command(OUTPUT ${dos_startup_check}
           ${CMAKE_SOURCE_DIR}/tools/stack-budget
   COMMENT "DOS: nothing the hooks reach in the start-up part"
   VERBATIM)
+
+add_test(NAME startup_check
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/tools/startup_check_test.py
+          ${CMAKE_SOURCE_DIR}/tools/startup-check)
 
 add_custom_target(vestrel_dos_resident ALL
   DEPENDS ${DOS_DIR}/HOOKTEST.COM ${dos_budget} ${dos_startup_check})

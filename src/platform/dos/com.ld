@@ -10,7 +10,9 @@
 
    Start-up-only code is the files of src/startup/, runtime.cpp, and functions marked
    STARTUP_CODE (section .text..startup, which the resident patterns .text.[!.]* leave
-   out); their data is those files' read-only data and STARTUP_DATA (.rodata..startup). */
+   out); their data is those files' read-only data, STARTUP_DATA (.rodata..startup) and
+   what the compiler puts beside a STARTUP_CODE function (.rodata..startup.*: its
+   strings, its jump tables). */
 OUTPUT_FORMAT(binary)
 OUTPUT_ARCH(i386)
 ENTRY(_start)
@@ -58,7 +60,7 @@ SECTIONS
         *(.text..startup)
         */startup/*.o(.text .text.*)
         *runtime.cpp.o(.text .text.*)
-        *(.rodata..startup)
+        *(.rodata..startup .rodata..startup.*)
         */startup/*.o(.rodata .rodata.* .data .data.*)
         *runtime.cpp.o(.rodata .rodata.* .data .data.*)
         . = ALIGN(2);
