@@ -87,10 +87,20 @@ TEST(SimMachine, RewindBringsBackTheCheckpointedMachine) {
     sim::queue_key('x', 0x2D);
     sim::checkpoint();
     const std::vector<sim::Block> blocks = sim::blocks();
+    const std::vector<uint8_t> upper(sim::mem() + 0xA0000, sim::mem() + sim::MEM_SIZE);
 
     sim::poke8(psp, 0x80, 0x22);
     sim::poke8(0xB800, 0x0000, 'B');
     sim::poke8(0x0000, 0x0200, 0x33); // the vector table
+    // Upper memory written every way the machine writes it: a far copy, a graphics
+    // mode's cleared video memory, the high memory area.
+    seam_far_copy({0xFFF8, 0xC000}, {0x0080, psp}, 16);
+    sim::VideoSetup graphics;
+    graphics.mode = 0x13;
+    graphics.lines = {"xyz"};
+    sim::video_setup(graphics);
+    sim::poke16(0xFFFF, 0x0100, 0x4455);
+    seam_out(0x0300, 0x77); // a port without a device
     uint16_t second = sim::load_program();
     ASSERT_NE(second, 0);
     sim::keep_log(false);
@@ -103,6 +113,9 @@ TEST(SimMachine, RewindBringsBackTheCheckpointedMachine) {
     EXPECT_EQ(sim::peek8(psp, 0x80), 0x11);
     EXPECT_EQ(sim::peek8(0xB800, 0x0000), 'A');
     EXPECT_EQ(sim::peek8(0x0000, 0x0200), 0x00);
+    EXPECT_TRUE(std::equal(upper.begin(), upper.end(), sim::mem() + 0xA0000));
+    EXPECT_EQ(seam_in(0x0300), 0x00);
+    EXPECT_EQ(sim::video_mode(), 3);
     EXPECT_EQ(sim::blocks().size(), blocks.size());
     EXPECT_EQ(sim::copies().size(), 1u);
     EXPECT_EQ(sim::current_ds(), psp);

@@ -2,6 +2,7 @@
 #include "platform/resident.h"
 #include "platform/sim/sim.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -69,6 +70,10 @@ void sim::watch_far_copies(FarCopyWatch w) {
 void seam_far_copy(FarPtr dst, FarPtr src, uint16_t n) {
     if (g_far_copy_watch) g_far_copy_watch(dst, src, n);
     uint8_t* m = sim::mem();
+    // The destination, in the two pieces its offset may wrap into.
+    uint32_t first = std::min<uint32_t>(n, 0x10000u - dst.off);
+    sim::note_write(sim::linear(dst), first);
+    sim::note_write(sim::linear({0, dst.seg}), n - first);
     // Byte by byte, as a forward string move would, so overlapping copies behave alike.
     for (uint16_t i = 0; i < n; ++i)
         m[sim::linear({uint16_t(dst.off + i), dst.seg})] =

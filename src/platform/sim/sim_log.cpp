@@ -100,6 +100,13 @@ static std::string joined(Ev kind) {
 std::string synth_bytes() {
     return g_keep ? joined(Ev::Synth) : g_synth;
 }
+size_t synth_count() {
+    if (!g_keep) return g_synth.size();
+    size_t n = 0;
+    for (const Event& e : g_events)
+        if (e.kind == Ev::Synth) n += e.bytes.size();
+    return n;
+}
 std::string console_text() {
     std::string raw = joined(Ev::Console), text;
     for (size_t i = 0; i < raw.size(); ++i)

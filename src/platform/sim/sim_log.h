@@ -26,6 +26,8 @@ void log_event(const Event& e);
 std::string render_log();
 // Everything sent to the synthesizer since the last clear, as one byte string.
 std::string synth_bytes();
+// How many bytes synth_bytes() holds, without joining them.
+size_t synth_count();
 // The console output with each CR LF line end shown as LF.
 std::string console_text();
 std::string escape(const std::string& bytes);

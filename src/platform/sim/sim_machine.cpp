@@ -13,6 +13,14 @@ namespace sim {
 namespace {
 
 uint8_t g_mem[MEM_SIZE];
+// What rewind() must copy back: pages of the memory from A0000h up, and blocks of
+// ports, written since the checkpoint.
+constexpr uint32_t UPPER_START = 0xA0000, PAGE_SHIFT = 10,
+                   UPPER_PAGES = (MEM_SIZE - UPPER_START) >> PAGE_SHIFT, PORT_SHIFT = 8,
+                   PORT_BLOCKS = 0x10000 >> PORT_SHIFT;
+static_assert((MEM_SIZE - UPPER_START) % (1u << PAGE_SHIFT) == 0, "whole pages");
+bool g_page_written[UPPER_PAGES];
+bool g_ports_written[PORT_BLOCKS];
 std::map<uint32_t, NativeCode> g_code;
 BlockDispatcher g_dispatcher = nullptr;
 bool g_if = true;
@@ -32,6 +40,18 @@ std::map<uint16_t, PortDevice> g_devices;
 uint8_t* mem() {
     return g_mem;
 }
+void note_write(uint32_t at, uint32_t n) {
+    uint32_t end = std::min(at + n, uint32_t(MEM_SIZE));
+    if (n == 0 || end <= UPPER_START) return;
+    at = std::max(at, uint32_t(UPPER_START));
+    for (uint32_t p = (at - UPPER_START) >> PAGE_SHIFT; p <= (end - 1 - UPPER_START) >> PAGE_SHIFT;
+         ++p)
+        g_page_written[p] = true;
+}
+static void write8(uint32_t a, uint8_t v) {
+    g_mem[a] = v;
+    if (a >= UPPER_START) g_page_written[(a - UPPER_START) >> PAGE_SHIFT] = true;
+}
 uint8_t peek8(uint16_t seg, uint16_t off) {
     return g_mem[linear({off, seg})];
 }
@@ -39,7 +59,7 @@ uint16_t peek16(uint16_t seg, uint16_t off) {
     return uint16_t(peek8(seg, off) | (peek8(seg, uint16_t(off + 1)) << 8));
 }
 void poke8(uint16_t seg, uint16_t off, uint8_t v) {
-    g_mem[linear({off, seg})] = v;
+    write8(linear({off, seg}), v);
 }
 void poke16(uint16_t seg, uint16_t off, uint16_t v) {
     poke8(seg, off, lo(v));
@@ -54,7 +74,7 @@ void set_vector_raw(uint8_t n, FarPtr p) {
 }
 
 void place_code(FarPtr at, NativeCode code) {
-    g_mem[linear(at)] = 0xCF; // whatever looks at the bytes sees an interrupt return
+    write8(linear(at), 0xCF); // whatever looks at the bytes sees an interrupt return
     g_code[linear(at)] = std::move(code);
 }
 FarPtr rom_entry(uint8_t n) {
@@ -123,10 +143,12 @@ uint8_t port_in(uint16_t port) {
 }
 void port_out(uint16_t port, uint8_t value) {
     auto it = g_devices.find(port);
-    if (it != g_devices.end())
+    if (it != g_devices.end()) {
         it->second.out(value);
-    else
+    } else {
         g_ports[port] = value;
+        g_ports_written[port >> PORT_SHIFT] = true;
+    }
 }
 
 // Enters whatever the far address holds: a hook block, native code, or (anything
@@ -153,26 +175,28 @@ Config& config() {
 }
 
 // Every device in its start state, every vector at an interrupt return in ROM; the
-// memory beyond them and the programs are left to the caller.
-static void reset_devices() {
+// memory beyond them and the programs are left to the caller. A rewind copies the
+// memory and the ports back afterwards, so they need not be cleared nor the screen
+// drawn.
+static void reset_devices(bool rewinding) {
     watch_far_copies({});
     g_code.clear();
     g_if = true;
     g_pending_irqs.clear();
     g_delivered = 0;
-    for (auto& p : g_ports) p = 0;
+    if (!rewinding) std::memset(g_ports, 0, sizeof g_ports);
     g_devices.clear();
     clear_events();
     for (int n = 0; n < 256; ++n) {
         FarPtr p = rom_entry(uint8_t(n));
-        g_mem[linear(p)] = 0xCF;
+        write8(linear(p), 0xCF);
         set_vector_raw(uint8_t(n), p);
     }
     reset_bios();
     reset_uart();
     reset_keyboard();
     reset_time();
-    reset_video();
+    reset_video(!rewinding);
     reset_dos();
     reset_hooks();
     reset_app();
@@ -182,12 +206,14 @@ void reset(const Config& cfg) {
     g_config = cfg;
     keep_log(true);
     std::memset(g_mem, 0, sizeof g_mem);
+    // Everything differs from a checkpoint taken before.
+    std::fill(std::begin(g_page_written), std::end(g_page_written), true);
+    std::fill(std::begin(g_ports_written), std::end(g_ports_written), true);
     reset_programs();
-    reset_devices();
+    reset_devices(false);
 }
 
 namespace {
-constexpr uint32_t VIDEO_START = 0xA0000;
 struct Checkpoint {
     std::vector<uint8_t> mem, ports;
     std::vector<Block> blocks;
@@ -204,19 +230,32 @@ void checkpoint() {
     c.blocks = blocks();
     c.copies = copies();
     c.running_ds = current_ds();
+    std::fill(std::begin(g_page_written), std::end(g_page_written), false);
+    std::fill(std::begin(g_ports_written), std::end(g_ports_written), false);
 }
 
 void rewind() {
     const Checkpoint& c = g_checkpoint;
     if (c.mem.size() != MEM_SIZE) std::abort(); // no checkpoint taken
-    reset_devices();
-    // Conventional memory up to the end of the last DOS block, then video memory, the
-    // ROM and beyond: the free memory between holds nothing that a program put there.
+    reset_devices(true);
+    // Conventional memory up to the end of the last DOS block, whole (a program writes
+    // its own segment directly); the free memory beyond holds nothing that a program
+    // put there. From A0000h up only the pages written since.
     uint32_t used = 0;
     for (const Block& b : c.blocks) used = std::max(used, (uint32_t(b.seg) + b.paras) << 4);
-    std::memcpy(g_mem, c.mem.data(), used);
-    std::memcpy(g_mem + VIDEO_START, c.mem.data() + VIDEO_START, MEM_SIZE - VIDEO_START);
-    std::memcpy(g_ports, c.ports.data(), sizeof g_ports);
+    std::memcpy(g_mem, c.mem.data(), std::min(used, uint32_t(MEM_SIZE)));
+    for (uint32_t p = 0; p < UPPER_PAGES; ++p) {
+        if (!g_page_written[p]) continue;
+        uint32_t at = UPPER_START + (p << PAGE_SHIFT);
+        std::memcpy(g_mem + at, c.mem.data() + at, 1u << PAGE_SHIFT);
+        g_page_written[p] = false;
+    }
+    for (uint32_t b = 0; b < PORT_BLOCKS; ++b) {
+        if (!g_ports_written[b]) continue;
+        std::memcpy(g_ports + (b << PORT_SHIFT), c.ports.data() + (b << PORT_SHIFT),
+                    1u << PORT_SHIFT);
+        g_ports_written[b] = false;
+    }
     restore_blocks(c.blocks);
     restore_programs(c.copies, c.running_ds);
 }

@@ -18,6 +18,10 @@ enum : uint16_t {
 
 // ---- memory ----------------------------------------------------------------
 uint8_t* mem();
+// Code that writes memory from A0000h up through mem() (video memory, the ROM, the high
+// memory area) says so here, as poke8, poke16 and far copies do: rewind() copies back
+// only what was written up there since the checkpoint.
+void note_write(uint32_t at, uint32_t n);
 inline uint32_t linear(FarPtr p) {
     return (uint32_t(p.seg) << 4) + p.off;
 }
@@ -102,6 +106,7 @@ Config& config();
 // state as reset() does, before the memory comes back: the screen is set up again
 // afterwards (video_setup), and the event log is empty, kept or not as before. Free
 // DOS memory beyond the last block is not copied back: no program owns anything there.
+// Memory from A0000h up and the I/O ports come back where they were written since.
 void checkpoint();
 void rewind();
 

@@ -129,6 +129,7 @@ void clear_screen(uint8_t attr) {
         for (auto& cell : row) cell = {' ', 0x07};
     uint16_t seg = g_mode >= 0x0D ? 0xA000 : 0xB800;
     std::memset(&mem()[linear({0, seg})], 0, 0x10000);
+    note_write(linear({0, seg}), 0x10000);
 }
 
 void write_bda() {
@@ -327,11 +328,18 @@ int video_calls(uint8_t ah) {
     return g_calls[ah];
 }
 
-void reset_video() {
+void reset_video(bool draw) {
     std::memset(g_calls, 0, sizeof g_calls);
     g_adapter = Adapter::Ega;
     set_rom_service(0x10, int10);
-    video_setup(VideoSetup());
+    if (draw) {
+        video_setup(VideoSetup());
+        return;
+    }
+    VideoSetup s;
+    g_mode = s.mode;
+    g_cols = mode_columns(s.mode);
+    g_rows = s.rows;
 }
 
 } // namespace sim

@@ -42,6 +42,8 @@ void video_cursor(int* row, int* col);
 // INT 10h calls the BIOS received since the last reset, by function (AH).
 int video_calls(uint8_t ah);
 
-void reset_video();
+// draw false: the adapter's state only, for a rewind whose memory copy brings back the
+// screen and the BIOS data area.
+void reset_video(bool draw = true);
 
 } // namespace sim
