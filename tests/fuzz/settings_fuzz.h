@@ -75,13 +75,23 @@ inline sim::VideoSetup screen(uint8_t choice) {
     return v;
 }
 
+// Every screen an input's first byte can choose, built once.
+inline const sim::VideoSetup& screen_for(uint8_t choice) {
+    static const std::vector<sim::VideoSetup> screens = [] {
+        std::vector<sim::VideoSetup> all;
+        for (int c = 0; c < 256; ++c) all.push_back(screen(uint8_t(c)));
+        return all;
+    }();
+    return screens[choice];
+}
+
 inline void run(const uint8_t* data, size_t size) {
     fuzz_machine::start("settings fuzz", [] {
         const std::string vrl = "\\0013s,\\0015s\n\\0011o,\\0012o\n\\00150p\n\n\n\\024\n \n\\013\n";
         fuzz_machine::write_file("DEFAULT.VRL", vrl.data(), vrl.size());
         load_param_file();
     });
-    sim::video_setup(screen(size ? data[0] : 0));
+    sim::video_setup(screen_for(size ? data[0] : 0));
     fuzz_machine::watch_far_copies("settings fuzz");
     size_t file = size > 1 ? std::min<size_t>(size - 1, SETTINGS_FILE_SIZE) : 0;
     fuzz_machine::write_file("FUZZ.SET", data + 1, file);

@@ -13,6 +13,10 @@ namespace sim {
 namespace {
 
 uint8_t g_mem[MEM_SIZE];
+// Native code at the ROM's service entries (most of what interrupts reach) by entry
+// number, the rest by linear address.
+constexpr uint32_t ROM_ENTRIES = (uint32_t(ROM_SEG) << 4) + ROM_ENTRY;
+NativeCode g_rom_code[256];
 // What rewind() must copy back: pages of the memory from A0000h up, and blocks of
 // ports, written since the checkpoint.
 constexpr uint32_t UPPER_START = 0xA0000, PAGE_SHIFT = 10,
@@ -44,9 +48,8 @@ void note_write(uint32_t at, uint32_t n) {
     uint32_t end = std::min(at + n, uint32_t(MEM_SIZE));
     if (n == 0 || end <= UPPER_START) return;
     at = std::max(at, uint32_t(UPPER_START));
-    for (uint32_t p = (at - UPPER_START) >> PAGE_SHIFT; p <= (end - 1 - UPPER_START) >> PAGE_SHIFT;
-         ++p)
-        g_page_written[p] = true;
+    uint32_t last = (end - 1 - UPPER_START) >> PAGE_SHIFT;
+    for (uint32_t p = (at - UPPER_START) >> PAGE_SHIFT; p <= last; ++p) g_page_written[p] = true;
 }
 static void write8(uint32_t a, uint8_t v) {
     g_mem[a] = v;
@@ -73,9 +76,18 @@ void set_vector_raw(uint8_t n, FarPtr p) {
     poke16(0, uint16_t(n * 4 + 2), p.seg);
 }
 
+// The ROM entry's slot for a linear address, or null.
+static NativeCode* rom_slot(uint32_t at) {
+    uint32_t i = at - ROM_ENTRIES;
+    return at >= ROM_ENTRIES && i < 4 * 256 && i % 4 == 0 ? &g_rom_code[i / 4] : nullptr;
+}
+
 void place_code(FarPtr at, NativeCode code) {
     write8(linear(at), 0xCF); // whatever looks at the bytes sees an interrupt return
-    g_code[linear(at)] = std::move(code);
+    if (NativeCode* slot = rom_slot(linear(at)))
+        *slot = std::move(code);
+    else
+        g_code[linear(at)] = std::move(code);
 }
 FarPtr rom_entry(uint8_t n) {
     return {uint16_t(ROM_ENTRY + 4 * n), ROM_SEG};
@@ -93,7 +105,7 @@ bool irq_enabled() {
 }
 void set_irq(bool on) {
     g_if = on;
-    if (on) deliver_pending_irqs();
+    if (on && !g_pending_irqs.empty()) deliver_pending_irqs();
 }
 void raise_irq(uint8_t n) {
     g_pending_irqs.push_back(n);
@@ -155,6 +167,10 @@ void port_out(uint16_t port, uint8_t value) {
 // else) an interrupt return.
 void run_target(FarPtr target, Regs& r) {
     uint32_t at = linear(target);
+    if (NativeCode* slot = rom_slot(at); slot && *slot) {
+        (*slot)(r);
+        return;
+    }
     auto it = g_code.find(at);
     if (it != g_code.end()) {
         it->second(r); // map nodes stay put while code is placed during a call
@@ -181,6 +197,7 @@ Config& config() {
 static void reset_devices(bool rewinding) {
     watch_far_copies({});
     g_code.clear();
+    for (NativeCode& c : g_rom_code) c = nullptr;
     g_if = true;
     g_pending_irqs.clear();
     g_delivered = 0;

@@ -100,11 +100,17 @@ void draw_glyph(int row, int col, Cell c) {
     }
 }
 
+// A text cell's character and attribute bytes in video memory (the page never reaches
+// the end of its segment).
+uint32_t text_cell(int row, int col) {
+    return linear({text_offset(row, col), text_seg()});
+}
+
 Cell get_cell(int row, int col) {
     if (!on_screen(row, col)) return {' ', 0x07};
     if (!is_text(g_mode)) return g_drawn[row][col];
-    uint16_t off = text_offset(row, col);
-    return {peek8(text_seg(), off), peek8(text_seg(), uint16_t(off + 1))};
+    const uint8_t* m = mem() + text_cell(row, col);
+    return {m[0], m[1]};
 }
 
 void set_cell(int row, int col, Cell c) {
@@ -114,9 +120,10 @@ void set_cell(int row, int col, Cell c) {
         draw_glyph(row, col, c);
         return;
     }
-    uint16_t off = text_offset(row, col);
-    poke8(text_seg(), off, c.ch);
-    poke8(text_seg(), uint16_t(off + 1), c.attr);
+    uint32_t at = text_cell(row, col);
+    mem()[at] = c.ch;
+    mem()[at + 1] = c.attr;
+    note_write(at, 2);
 }
 
 void clear_screen(uint8_t attr) {
@@ -274,18 +281,26 @@ void int10(Regs& r) {
 void video_setup(const VideoSetup& s) {
     g_adapter = s.adapter;
     int rows = s.rows < 1 ? 1 : s.rows > MAX_ROWS ? MAX_ROWS : s.rows;
-    set_mode(s.mode, rows, true);
+    // A text page is written whole below, so only a graphics mode is cleared first.
+    set_mode(s.mode, rows, !is_text(s.mode));
     poke8(0xFFFF, 0x000E, s.model_byte);
-    for (int r = 0; r < g_rows; ++r)
+    for (int r = 0; r < g_rows; ++r) {
+        const std::string* line = size_t(r) < s.lines.size() ? &s.lines[size_t(r)] : nullptr;
+        const std::vector<uint8_t>* attrs =
+            size_t(r) < s.attrs.size() ? &s.attrs[size_t(r)] : nullptr;
         for (int c = 0; c < g_cols; ++c) {
-            uint8_t ch = ' ';
-            if (size_t(r) < s.lines.size() && size_t(c) < s.lines[size_t(r)].size())
-                ch = uint8_t(s.lines[size_t(r)][size_t(c)]);
-            uint8_t attr = s.attr;
-            if (size_t(r) < s.attrs.size() && size_t(c) < s.attrs[size_t(r)].size())
-                attr = s.attrs[size_t(r)][size_t(c)];
-            set_cell(r, c, {ch, attr});
+            uint8_t ch = line && size_t(c) < line->size() ? uint8_t((*line)[size_t(c)]) : ' ';
+            uint8_t attr = attrs && size_t(c) < attrs->size() ? (*attrs)[size_t(c)] : s.attr;
+            if (!is_text(g_mode)) {
+                set_cell(r, c, {ch, attr});
+                continue;
+            }
+            uint8_t* m = mem() + text_cell(r, c);
+            m[0] = ch;
+            m[1] = attr;
         }
+    }
+    if (is_text(g_mode)) note_write(text_cell(0, 0), uint32_t(g_rows * g_cols * 2));
     put_cursor(s.cursor_row, s.cursor_col);
 }
 
