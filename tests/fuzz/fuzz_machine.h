@@ -1,5 +1,5 @@
-// What the fuzz bodies share: one simulated PC set up once (a copy loaded, a folder as
-// its current directory) and brought back by rewind before each input, with no event
+// What the fuzz bodies share: one simulated PC set up once (a copy loaded, its current
+// directory in memory) and brought back by rewind before each input, with no event
 // log kept; and a check that the program's far copies stay where it may read and write.
 #pragma once
 #include "platform/resident.h"
@@ -7,44 +7,30 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <string>
-#include <unistd.h>
 
 namespace fuzz_machine {
-
-// The simulated current directory. In memory (/dev/shm) where there is one: a disk
-// file system writes a file out when it is rewritten, and each input rewrites one.
-inline const std::string& folder() {
-    static std::string dir = [] {
-        char shm[] = "/dev/shm/vestrel-fuzz-XXXXXX", tmp[] = "/tmp/vestrel-fuzz-XXXXXX";
-        const char* p = mkdtemp(shm);
-        if (!p) p = mkdtemp(tmp);
-        if (!p) std::abort();
-        return std::string(p);
-    }();
-    return dir;
-}
 
 [[noreturn]] inline void fail(const char* body, const char* what) {
     std::fprintf(stderr, "%s: %s\n", body, what);
     std::abort();
 }
 
+// A file in the simulated current directory, created or replaced.
 inline void write_file(const std::string& name, const void* data, size_t size) {
-    std::ofstream f(folder() + "/" + name, std::ios::binary | std::ios::trunc);
-    f.write(static_cast<const char*>(data), std::streamsize(size));
+    sim::put_file(name, data, size);
 }
 
-// Brings back the machine that `setup` made the first time (a fresh machine on
-// folder() with one copy loaded, then whatever setup adds). Each body passes its own
-// setup; a process that runs two bodies sets up again when the body changes.
+// Brings back the machine that `setup` made the first time (a fresh machine, its
+// current directory in memory, with one copy loaded, then whatever setup adds). Each
+// body passes its own setup; a process that runs two bodies sets up again when the
+// body changes.
 inline void start(const char* body, const std::function<void()>& setup) {
     static const char* ready = nullptr;
     if (ready != body) {
         sim::Config cfg;
-        cfg.dir = folder();
+        cfg.memory_dir = true;
         sim::reset(cfg);
         if (!sim::load_program()) fail(body, "no copy loaded");
         setup();

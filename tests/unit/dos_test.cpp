@@ -1,5 +1,5 @@
 // DOS operations on the simulated DOS: vectors, memory, staying resident, and the
-// file services on a host folder.
+// file services on a host folder and on a folder in memory.
 #include "platform/bios.h"
 #include "platform/dos.h"
 
@@ -52,14 +52,35 @@ TEST(Dos, InDosAddressIsTheFlagDosKeeps) {
     EXPECT_EQ(far_peek8(p), 1);
 }
 
-struct DosFiles : ::testing::Test {
+// Every file test runs on a host folder and on a folder in memory, which must behave
+// alike.
+struct DosFiles : ::testing::TestWithParam<bool> {
     TempDir dir;
-    void SetUp() override { fresh_copy(dir.path); }
+    void SetUp() override {
+        sim::Config cfg;
+        cfg.dir = dir.path;
+        cfg.memory_dir = GetParam();
+        sim::reset(cfg);
+        sim::load_program();
+    }
     // A resident buffer for DOS to read into or write from.
     char* buf() { return vr().platform.io_scratch; }
+    std::string read(const std::string& name) {
+        if (!GetParam()) return dir.read(name);
+        const std::string* f = sim::memory_file(name);
+        return f ? *f : "(none)";
+    }
+    void write(const std::string& name, const std::string& bytes) {
+        if (GetParam())
+            sim::put_file(name, bytes.data(), bytes.size());
+        else
+            dir.write(name, bytes);
+    }
 };
+INSTANTIATE_TEST_SUITE_P(Folders, DosFiles, ::testing::Values(false, true),
+                         [](const auto& p) { return p.param ? "Memory" : "Host"; });
 
-TEST_F(DosFiles, CreateWriteReadCloseWithNamesInAnyCase) {
+TEST_P(DosFiles, CreateWriteReadCloseWithNamesInAnyCase) {
     int h = -1;
     ASSERT_EQ(dos_create("notes.TXT", &h), 0);
     EXPECT_GE(h, 5);
@@ -68,7 +89,7 @@ TEST_F(DosFiles, CreateWriteReadCloseWithNamesInAnyCase) {
     EXPECT_EQ(dos_write(h, buf(), 5, &n), 0);
     EXPECT_EQ(n, 5);
     EXPECT_EQ(dos_close(h), 0);
-    EXPECT_EQ(dir.read("notes.TXT"), "hello");
+    EXPECT_EQ(read("notes.TXT"), "hello");
     ASSERT_EQ(dos_open("NOTES.txt", 0, &h), 0);
     std::memset(buf(), 0, 8);
     EXPECT_EQ(dos_read(h, buf(), 8, &n), 0);
@@ -80,9 +101,17 @@ TEST_F(DosFiles, CreateWriteReadCloseWithNamesInAnyCase) {
     EXPECT_EQ(n, 5);
     EXPECT_EQ(dos_close(h), 0);
     EXPECT_EQ(dos_close(h), 6);
+    // Written over from the start, then cut where a write of nothing stands.
+    ASSERT_EQ(dos_open("notes.txt", 1, &h), 0);
+    buf()[0] = 'J';
+    EXPECT_EQ(dos_write(h, buf(), 1, &n), 0);
+    EXPECT_EQ(read("notes.TXT"), "Jello");
+    EXPECT_EQ(dos_write(h, buf(), 0, &n), 0);
+    EXPECT_EQ(dos_close(h), 0);
+    EXPECT_EQ(read("notes.TXT"), "J");
 }
 
-TEST_F(DosFiles, ErrorsAreDosCodesAndFailedOpensGiveNoHandle) {
+TEST_P(DosFiles, ErrorsAreDosCodesAndFailedOpensGiveNoHandle) {
     struct Case {
         const char* name;
         int error;
@@ -105,15 +134,15 @@ TEST_F(DosFiles, ErrorsAreDosCodesAndFailedOpensGiveNoHandle) {
     EXPECT_EQ(dos_open(longname.c_str(), 0, &h), 3);
 }
 
-TEST_F(DosFiles, TooManyOpenFiles) {
-    dir.write("f", "x");
+TEST_P(DosFiles, TooManyOpenFiles) {
+    write("f", "x");
     int h = 0, opened = 0;
     while (dos_open("f", 0, &h) == 0) ++opened;
     EXPECT_EQ(opened, 15);
     EXPECT_EQ(dos_open("f", 0, &h), 4);
 }
 
-TEST_F(DosFiles, InjectedWriteFailureAndAFullDisk) {
+TEST_P(DosFiles, InjectedWriteFailureAndAFullDisk) {
     sim::config().fail_write_n = 2;
     sim::config().disk_free_bytes = 6;
     int h = 0;
@@ -128,7 +157,28 @@ TEST_F(DosFiles, InjectedWriteFailureAndAFullDisk) {
     EXPECT_EQ(dos_write(h, buf(), 4, &n), 0);
     EXPECT_EQ(n, 0);
     dos_close(h);
-    EXPECT_EQ(dir.read("out"), "abcdef");
+    EXPECT_EQ(read("out"), "abcdef");
+}
+
+// The folder in memory is no part of the machine's state: a rewind keeps what was
+// written, a reset empties it.
+TEST(DosMemoryFolder, FilesStayThroughARewindAndGoWithAReset) {
+    sim::Config cfg;
+    cfg.memory_dir = true;
+    sim::reset(cfg);
+    sim::load_program();
+    sim::checkpoint();
+    int h = 0;
+    ASSERT_EQ(dos_create("kept", &h), 0);
+    uint16_t n = 0;
+    std::memcpy(vr().platform.io_scratch, "abc", 3);
+    EXPECT_EQ(dos_write(h, vr().platform.io_scratch, 3, &n), 0);
+    sim::rewind();
+    ASSERT_NE(sim::memory_file("KEPT"), nullptr);
+    EXPECT_EQ(*sim::memory_file("KEPT"), "abc");
+    EXPECT_EQ(dos_close(h), 6); // the handle went with the rewind
+    sim::reset(cfg);
+    EXPECT_EQ(sim::memory_file("kept"), nullptr);
 }
 
 } // namespace

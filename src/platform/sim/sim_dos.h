@@ -3,6 +3,7 @@
 #pragma once
 #include "platform/seam.h"
 
+#include <string>
 #include <vector>
 
 namespace sim {
@@ -25,8 +26,14 @@ int dos_resize(uint16_t seg, uint16_t paras);
 
 // The file services of INT 21h (sim_dos_files.cpp); false for a function they lack.
 bool dos_file_service(Regs& r);
+// The files of a current directory in memory (Config::memory_dir): put_file creates or
+// replaces one, memory_file gives one's bytes (null when there is none). Names match
+// without regard to case. The files stay through rewind() and go with reset().
+void put_file(const std::string& name, const void* data, size_t size);
+const std::string* memory_file(const std::string& name);
 
 void reset_dos();
 void reset_dos_files();
+void clear_memory_files(); // reset() only: the files stay through a rewind
 
 } // namespace sim

@@ -1,10 +1,13 @@
-// The simulated DOS's file services on a host folder that acts as the current
-// directory: create, open, close, read and write, with DOS's error codes, an injected
-// write failure and a disk that can fill up. Names are looked up without regard to
-// case, as DOS does; a name that would leave the folder is no valid path.
+// The simulated DOS's file services on a host folder, or a folder in memory, that acts
+// as the current directory: create, open, close, read and write, with DOS's error
+// codes, an injected write failure and a disk that can fill up. Names are looked up
+// without regard to case, as DOS does; a name that would leave the folder is no valid
+// path.
 #include "platform/sim/sim.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
@@ -24,12 +27,28 @@ enum : uint16_t {
 };
 enum : int { FIRST_FILE_HANDLE = 5, HANDLE_COUNT = 20 }; // 0-4: the standard devices
 
+// A file of the folder in memory.
+struct MemoryFile {
+    std::string name, bytes;
+};
+std::vector<MemoryFile> g_memory_files;
+
+// An open file: a host file descriptor, or a file in memory and the position in it.
 struct OpenFile {
     int fd = -1;
     int mode = 0; // 0 read, 1 write, 2 both
+    size_t memory = SIZE_MAX;
+    size_t pos = 0;
+    bool open() const { return fd >= 0 || memory != SIZE_MAX; }
 };
 OpenFile g_files[HANDLE_COUNT];
 int g_write_count = 0;
+
+MemoryFile* find_memory_file(const std::string& n) {
+    for (MemoryFile& f : g_memory_files)
+        if (strcasecmp(f.name.c_str(), n.c_str()) == 0) return &f;
+    return nullptr;
+}
 
 void fail(Regs& r, uint16_t error) {
     r.ax = error;
@@ -78,14 +97,46 @@ bool is_folder(const std::string& path) {
 
 int free_handle() {
     for (int h = FIRST_FILE_HANDLE; h < HANDLE_COUNT; ++h)
-        if (g_files[h].fd < 0) return h;
+        if (!g_files[h].open()) return h;
     return -1;
 }
 
 OpenFile* file_of(uint16_t handle) {
-    if (handle < FIRST_FILE_HANDLE || handle >= HANDLE_COUNT || g_files[handle].fd < 0)
+    if (handle < FIRST_FILE_HANDLE || handle >= HANDLE_COUNT || !g_files[handle].open())
         return nullptr;
     return &g_files[handle];
+}
+
+// The file's size and the position in it.
+bool file_place(const OpenFile& f, long long* pos, long long* size) {
+    if (f.memory != SIZE_MAX) {
+        *pos = (long long)f.pos;
+        *size = (long long)g_memory_files[f.memory].bytes.size();
+        return true;
+    }
+    struct stat st;
+    off_t p = ::lseek(f.fd, 0, SEEK_CUR);
+    if (p < 0 || fstat(f.fd, &st) != 0) return false;
+    *pos = p;
+    *size = st.st_size;
+    return true;
+}
+
+// Opens a file of the folder in memory; false with the DOS error when it cannot.
+bool open_memory_file(const std::string& n, bool create, OpenFile* f, uint16_t* error) {
+    MemoryFile* m = find_memory_file(n);
+    if (!m && !create) {
+        *error = ERR_FILE_NOT_FOUND;
+        return false;
+    }
+    if (!m) {
+        g_memory_files.push_back({n, ""});
+        m = &g_memory_files.back();
+    }
+    if (create) m->bytes.clear();
+    f->memory = size_t(m - g_memory_files.data());
+    f->pos = 0;
+    return true;
 }
 
 void open_file(Regs& r, bool create) {
@@ -95,6 +146,15 @@ void open_file(Regs& r, bool create) {
     if (mode > 2) return fail(r, ERR_INVALID_ACCESS);
     int h = free_handle();
     if (h < 0) return fail(r, ERR_TOO_MANY_OPEN);
+    if (config().memory_dir) {
+        OpenFile f;
+        f.mode = mode;
+        uint16_t error = 0;
+        if (!open_memory_file(n, create, &f, &error)) return fail(r, error);
+        g_files[h] = f;
+        r.ax = uint16_t(h);
+        return;
+    }
     std::string path = host_path(n);
     if (is_folder(path)) return fail(r, ERR_ACCESS_DENIED);
     int flags = mode == 0 ? O_RDONLY : mode == 1 ? O_WRONLY : O_RDWR;
@@ -105,14 +165,16 @@ void open_file(Regs& r, bool create) {
         if (missing && create) return fail(r, ERR_PATH_NOT_FOUND); // the folder is gone
         return fail(r, missing ? ERR_FILE_NOT_FOUND : ERR_ACCESS_DENIED);
     }
-    g_files[h] = {fd, mode};
+    g_files[h] = OpenFile{};
+    g_files[h].fd = fd;
+    g_files[h].mode = mode;
     r.ax = uint16_t(h);
 }
 
 void close_file(Regs& r) {
     OpenFile* f = file_of(r.bx);
     if (!f) return fail(r, ERR_INVALID_HANDLE);
-    ::close(f->fd);
+    if (f->fd >= 0) ::close(f->fd);
     *f = OpenFile{};
 }
 
@@ -124,6 +186,15 @@ void read_file(Regs& r) {
     OpenFile* f = file_of(r.bx);
     if (!f) return fail(r, ERR_INVALID_HANDLE);
     if (f->mode == 1) return fail(r, ERR_ACCESS_DENIED);
+    if (f->memory != SIZE_MAX) {
+        const std::string& bytes = g_memory_files[f->memory].bytes;
+        size_t got = f->pos < bytes.size() ? std::min<size_t>(r.cx, bytes.size() - f->pos) : 0;
+        for (size_t i = 0; i < got; ++i)
+            poke8(r.ds, uint16_t(r.dx + i), uint8_t(bytes[f->pos + i]));
+        f->pos += got;
+        r.ax = uint16_t(got);
+        return;
+    }
     std::string buf(r.cx, '\0');
     ssize_t got = ::read(f->fd, &buf[0], r.cx);
     if (got < 0) return fail(r, ERR_ACCESS_DENIED);
@@ -138,11 +209,14 @@ void write_file(Regs& r) {
     ++g_write_count;
     if (config().fail_write_n && g_write_count == config().fail_write_n)
         return fail(r, ERR_ACCESS_DENIED);
-    off_t pos = ::lseek(f->fd, 0, SEEK_CUR);
-    struct stat st;
-    fstat(f->fd, &st);
+    long long pos = 0, size = 0;
+    if (!file_place(*f, &pos, &size)) return fail(r, ERR_ACCESS_DENIED);
+    std::string* memory = f->memory != SIZE_MAX ? &g_memory_files[f->memory].bytes : nullptr;
     if (r.cx == 0) { // a write of nothing sets the file's end here, as DOS does
-        if (ftruncate(f->fd, pos) != 0) return fail(r, ERR_ACCESS_DENIED);
+        if (memory)
+            memory->resize(size_t(pos));
+        else if (ftruncate(f->fd, pos) != 0)
+            return fail(r, ERR_ACCESS_DENIED);
         r.ax = 0;
         return;
     }
@@ -150,16 +224,24 @@ void write_file(Regs& r) {
     long long n = r.cx;
     long long& room = config().disk_free_bytes;
     if (room >= 0) {
-        long long growth = (long long)pos + n - (long long)st.st_size;
+        long long growth = pos + n - size;
         if (growth > room) n -= growth - room;
         if (n < 0) n = 0;
     }
     std::string buf;
     for (long long i = 0; i < n; ++i) buf.push_back(char(peek8(r.ds, uint16_t(r.dx + i))));
-    ssize_t put = n ? ::write(f->fd, buf.data(), size_t(n)) : 0;
+    ssize_t put = 0;
+    if (memory) {
+        if (memory->size() < size_t(pos + n)) memory->resize(size_t(pos + n));
+        memory->replace(size_t(pos), size_t(n), buf);
+        f->pos += size_t(n);
+        put = ssize_t(n);
+    } else if (n) {
+        put = ::write(f->fd, buf.data(), size_t(n));
+    }
     if (put < 0) return fail(r, ERR_ACCESS_DENIED);
     if (room >= 0) {
-        long long grown = (long long)pos + put - (long long)st.st_size;
+        long long grown = pos + put - size;
         if (grown > 0) room -= grown;
     }
     r.ax = uint16_t(put);
@@ -173,6 +255,24 @@ void reset_dos_files() {
         f = OpenFile{};
     }
     g_write_count = 0;
+}
+
+void clear_memory_files() {
+    g_memory_files.clear();
+}
+
+void put_file(const std::string& name, const void* data, size_t size) {
+    MemoryFile* f = find_memory_file(name);
+    if (!f) {
+        g_memory_files.push_back({name, ""});
+        f = &g_memory_files.back();
+    }
+    f->bytes.assign(static_cast<const char*>(data), size);
+}
+
+const std::string* memory_file(const std::string& name) {
+    const MemoryFile* f = find_memory_file(name);
+    return f ? &f->bytes : nullptr;
 }
 
 // Console output goes through handles 1 and 2 (standard output and error).

@@ -226,6 +226,7 @@ void reset(const Config& cfg) {
     // Everything differs from a checkpoint taken before.
     std::fill(std::begin(g_page_written), std::end(g_page_written), true);
     std::fill(std::begin(g_ports_written), std::end(g_ports_written), true);
+    clear_memory_files();
     reset_programs();
     reset_devices(false);
 }

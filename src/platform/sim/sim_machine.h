@@ -79,7 +79,11 @@ void restore_processor_state(ProcessorState s);
 
 // ---- configuration and reset -----------------------------------------------
 struct Config {
-    std::string dir = ".";   // host folder acting as the current directory
+    std::string dir = "."; // host folder acting as the current directory
+    // The current directory in memory instead, holding the files put_file gives it
+    // (sim_dos.h); dir is then not used. Long runs of short inputs (the fuzz targets)
+    // skip the host's file system.
+    bool memory_dir = false;
     uint16_t heap_limit = 0; // 0: the whole segment; else the DS offset where the heap ends
     // The Nth DOS write to a file (1-based; console writes do not count) fails with
     // carry set and AX 5 (access denied); 0 never.
