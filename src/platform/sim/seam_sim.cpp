@@ -12,22 +12,33 @@
 // The program's stack is the simulated one (the handlers' own frames live on the
 // host's): a call is refused as the real seam refuses it, when SS:SP has too little
 // room above the stack limit.
-int seam_call_handler(FarPtr target, Regs& r) {
-    if (!sim::stack_has_room()) return -1;
+// The call itself, once the room is known to be there.
+static void call_handler(FarPtr target, Regs& r) {
     bool was = sim::irq_enabled();
     sim::set_irq(false);
     sim::run_target(target, r);
     sim::set_irq(was);
+}
+
+int seam_call_handler(FarPtr target, Regs& r) {
+    if (!sim::stack_has_room()) return -1;
+    call_handler(target, r);
     return 0;
 }
 
 int seam_bios_int(uint8_t n, BiosRegs& r) {
-    Regs x{};
-    x.ax = r.ax;
-    x.bx = r.bx;
-    x.cx = r.cx;
-    x.dx = r.dx;
-    x.ds = x.es = seam_ds();
+    // Every field named: a zeroed whole is a memset call under AddressSanitizer.
+    const uint16_t ds = seam_ds();
+    Regs x{.ax = r.ax,
+           .bx = r.bx,
+           .cx = r.cx,
+           .dx = r.dx,
+           .si = 0,
+           .di = 0,
+           .bp = 0,
+           .ds = ds,
+           .es = ds,
+           .flags = 0};
     if (seam_int(n, x) != 0) return -1;
     r.ax = x.ax;
     r.bx = x.bx;
@@ -40,7 +51,8 @@ int seam_bios_int(uint8_t n, BiosRegs& r) {
 int seam_int(uint8_t n, Regs& r) {
     if (!sim::stack_has_room()) return -1;
     r.flags = uint16_t((r.flags & ~FLAG_IF) | (sim::irq_enabled() ? FLAG_IF : 0));
-    return seam_call_handler(sim::vector(n), r);
+    call_handler(sim::vector(n), r);
+    return 0;
 }
 
 uint8_t seam_in(uint16_t port) {

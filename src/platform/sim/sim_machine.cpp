@@ -8,6 +8,7 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <vector>
 
 namespace sim {
 namespace {
@@ -34,10 +35,15 @@ bool g_delivering = false;
 Config g_config;
 uint8_t g_ports[0x10000];
 struct PortDevice {
+    uint16_t port;
     std::function<uint8_t()> in;
     std::function<void(uint8_t)> out;
 };
-std::map<uint16_t, PortDevice> g_devices;
+// The devices, and by port the place of its device in the list plus one (0: none).
+// The list's room is set once, so a device placed during another's call moves nothing.
+constexpr size_t MAX_DEVICES = 255;
+std::vector<PortDevice> g_devices;
+uint8_t g_device_at[0x10000];
 
 } // namespace
 
@@ -147,16 +153,22 @@ void restore_processor_state(ProcessorState s) {
 }
 
 void on_port(uint16_t port, std::function<uint8_t()> in, std::function<void(uint8_t)> out) {
-    g_devices[port] = {std::move(in), std::move(out)};
+    if (uint8_t i = g_device_at[port]) {
+        g_devices[i - 1] = {port, std::move(in), std::move(out)};
+        return;
+    }
+    if (g_devices.size() >= MAX_DEVICES) std::abort();
+    g_devices.reserve(MAX_DEVICES);
+    g_devices.push_back({port, std::move(in), std::move(out)});
+    g_device_at[port] = uint8_t(g_devices.size());
 }
 uint8_t port_in(uint16_t port) {
-    auto it = g_devices.find(port);
-    return it != g_devices.end() ? it->second.in() : g_ports[port];
+    uint8_t i = g_device_at[port];
+    return i ? g_devices[i - 1].in() : g_ports[port];
 }
 void port_out(uint16_t port, uint8_t value) {
-    auto it = g_devices.find(port);
-    if (it != g_devices.end()) {
-        it->second.out(value);
+    if (uint8_t i = g_device_at[port]) {
+        g_devices[i - 1].out(value);
     } else {
         g_ports[port] = value;
         g_ports_written[port >> PORT_SHIFT] = true;
@@ -202,6 +214,7 @@ static void reset_devices(bool rewinding) {
     g_pending_irqs.clear();
     g_delivered = 0;
     if (!rewinding) std::memset(g_ports, 0, sizeof g_ports);
+    for (const PortDevice& d : g_devices) g_device_at[d.port] = 0;
     g_devices.clear();
     clear_events();
     for (int n = 0; n < 256; ++n) {
