@@ -21,8 +21,15 @@ endif()
 set(DOS_DIR ${CMAKE_BINARY_DIR}/dos)
 set(DOS_SRC ${CMAKE_SOURCE_DIR}/src)
 set(DOS_LINKER_SCRIPT ${DOS_SRC}/platform/dos/com.ld)
+# Size first: what stays resident is conventional memory a DOS user runs short of. Each
+# of -Oz's companions makes VESTREL.COM smaller without a change in what it does (the
+# size report, with and without it): keeping no value in a call-clobbered register across
+# a call (-fno-caller-saves), string moves and fills as rep movs/stos in place
+# (-minline-all-stringops), and the Pentium's choice among equal instruction sequences
+# (-mtune=pentium; the code stays 386 code).
 set(DOS_CXX_FLAGS
-  -std=c++20 -m16 -march=i386 -Os -ffreestanding -fno-exceptions -fno-rtti -fno-pic -fno-pie
+  -std=c++20 -m16 -march=i386 -Oz -fno-caller-saves -minline-all-stringops -mtune=pentium
+  -ffreestanding -fno-exceptions -fno-rtti -fno-pic -fno-pie
   -fno-asynchronous-unwind-tables -fno-stack-protector -fno-threadsafe-statics
   -mgeneral-regs-only -mregparm=3 -mpreferred-stack-boundary=2 -nostdlib
   -ffunction-sections -fdata-sections

@@ -188,7 +188,8 @@ enum : uint8_t {
     HK_PASSES = 2,  // the key still reaches the application
 };
 
-struct HotKeyRow {
+// Packed: no two bytes between the flags and the handler's address.
+struct [[gnu::packed]] HotKeyRow {
     uint8_t scan;
     uint8_t flags;
     void (*act)(HookRegs* f, bool peek, uint16_t* code);

@@ -27,7 +27,8 @@ struct ReadingRun {
 
 using Action = void (*)(ReadingRun* run);
 
-struct KeyCommand {
+// Packed: the code and the handler's address without the three bytes between them.
+struct [[gnu::packed]] KeyCommand {
     uint8_t code;
     Action action;
 };
@@ -492,7 +493,8 @@ constexpr auto ASCII_HELP_WORDS = help_words(ASCII_HELP);
 constexpr auto EXTENDED_HELP_WORDS = help_words(EXTENDED_HELP);
 
 // Binary search in a sorted table: the command's index, or -1 when the code has none.
-template <size_t N> int find_command(const KeyCommand (&t)[N], uint16_t code) {
+// Not inlined: the search would widen reading_mode's frame, which every command runs on.
+template <size_t N> [[gnu::noinline]] int find_command(const KeyCommand (&t)[N], uint16_t code) {
     size_t lo_i = 0, hi_i = N;
     while (lo_i < hi_i) {
         size_t mid = (lo_i + hi_i) / 2;

@@ -3,7 +3,9 @@
 #pragma once
 #include <stdint.h>
 
-enum : uint16_t { IO_SCRATCH_SIZE = 128 };
+// The longest name handed to DOS is a settings file's (41 bytes with its zero), so that
+// is all the scratch area holds; console output goes through it in pieces.
+enum : uint16_t { IO_SCRATCH_SIZE = 42 };
 
 struct PlatformState {
     // The lowest stack offset a call through the seam may leave free room above: the

@@ -17,6 +17,8 @@ namespace {
 enum : uint16_t { FILE_PIECES = SETTINGS_BYTE_COUNT + 3 };
 constexpr SettingsByteOffsets FILE_BYTES = settings_byte_offsets();
 static_assert(int(SETTINGS_FILE_SIZE) == int(SETTINGS_FILE_BYTES), "one size of the settings file");
+static_assert(sizeof(SettingsState::file_name) <= IO_SCRATCH_SIZE,
+              "a file name fits the scratch area DOS reads it from");
 
 struct FilePiece {
     uint8_t* at;

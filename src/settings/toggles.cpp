@@ -87,7 +87,7 @@ const char* on_off(bool on) {
 }
 
 // Shift-flag bits reported by keys_on_report, in the order they are said.
-struct LockKeyWord {
+struct [[gnu::packed]] LockKeyWord {
     uint8_t bit;
     const char* word;
 };

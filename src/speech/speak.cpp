@@ -22,55 +22,66 @@ constexpr bool punct(uint16_t c) {
     return in(c, 33, 47) || in(c, 58, 64) || in(c, 91, 96) || in(c, 123, 126);
 }
 
-enum : int { CHAR_NAME_COUNT = 128 };
+// The punctuation codes, 32 of them in four runs, numbered 0..31 in code order
+// (punct_slot of a punctuation code): the name table holds no slots for other codes.
+enum : int { PUNCT_COUNT = 32 };
+constexpr int punct_slot(uint16_t c) {
+    return c <= 47 ? c - 33 : c <= 64 ? c - 58 + 15 : c <= 96 ? c - 91 + 22 : c - 123 + 28;
+}
 
-// Spoken names of the punctuation characters, indexed by code; null for the rest.
+// Spoken names of the punctuation characters, by slot.
 struct CharNameTable {
-    const char* name[CHAR_NAME_COUNT];
+    const char* name[PUNCT_COUNT];
 };
 
 constexpr CharNameTable make_char_names() {
     CharNameTable t{};
-    t.name['!'] = "exclamation";
-    t.name['"'] = "double quote";
-    t.name['#'] = "hash";
-    t.name['$'] = "dollar";
-    t.name['%'] = "per cent";
-    t.name['&'] = "ampersand";
-    t.name['\''] = "quote";
-    t.name['('] = "left paren";
-    t.name[')'] = "right paren";
-    t.name['*'] = "star";
-    t.name['+'] = "plus";
-    t.name[','] = "commar";
-    t.name['-'] = "dash";
-    t.name['.'] = "period";
-    t.name['/'] = "slash";
-    t.name[':'] = "cowlon";
-    t.name[';'] = "semi cowlon";
-    t.name['<'] = "less than";
-    t.name['='] = "eekwals";
-    t.name['>'] = "greater than";
-    t.name['?'] = "question";
-    t.name['@'] = "at";
-    t.name['['] = "left braket";
-    t.name['\\'] = "back slash";
-    t.name[']'] = "right braket";
-    t.name['^'] = "up arrow";
-    t.name['_'] = "underline";
-    t.name['`'] = "grave accent";
-    t.name['{'] = "left brace";
-    t.name['|'] = "bar";
-    t.name['}'] = "right brace";
-    t.name['~'] = "tilda";
+    t.name[punct_slot('!')] = "exclamation";
+    t.name[punct_slot('"')] = "double quote";
+    t.name[punct_slot('#')] = "hash";
+    t.name[punct_slot('$')] = "dollar";
+    t.name[punct_slot('%')] = "per cent";
+    t.name[punct_slot('&')] = "ampersand";
+    t.name[punct_slot('\'')] = "quote";
+    t.name[punct_slot('(')] = "left paren";
+    t.name[punct_slot(')')] = "right paren";
+    t.name[punct_slot('*')] = "star";
+    t.name[punct_slot('+')] = "plus";
+    t.name[punct_slot(',')] = "commar";
+    t.name[punct_slot('-')] = "dash";
+    t.name[punct_slot('.')] = "period";
+    t.name[punct_slot('/')] = "slash";
+    t.name[punct_slot(':')] = "cowlon";
+    t.name[punct_slot(';')] = "semi cowlon";
+    t.name[punct_slot('<')] = "less than";
+    t.name[punct_slot('=')] = "eekwals";
+    t.name[punct_slot('>')] = "greater than";
+    t.name[punct_slot('?')] = "question";
+    t.name[punct_slot('@')] = "at";
+    t.name[punct_slot('[')] = "left braket";
+    t.name[punct_slot('\\')] = "back slash";
+    t.name[punct_slot(']')] = "right braket";
+    t.name[punct_slot('^')] = "up arrow";
+    t.name[punct_slot('_')] = "underline";
+    t.name[punct_slot('`')] = "grave accent";
+    t.name[punct_slot('{')] = "left brace";
+    t.name[punct_slot('|')] = "bar";
+    t.name[punct_slot('}')] = "right brace";
+    t.name[punct_slot('~')] = "tilda";
     return t;
 }
 constexpr CharNameTable kCharNames = make_char_names();
 
-// Exactly the punctuation codes have a name, so speak_char never says a null name.
+// The slots number exactly the punctuation codes, and each has a name, so speak_char
+// never says a null name.
 constexpr bool names_match_punctuation() {
-    for (uint16_t c = 0; c < CHAR_NAME_COUNT; ++c)
-        if ((kCharNames.name[c] != nullptr) != punct(c)) return false;
+    bool taken[PUNCT_COUNT] = {};
+    for (uint16_t c = 0; c < 256; ++c) {
+        if (!punct(c)) continue;
+        int s = punct_slot(c);
+        if (s < 0 || s >= PUNCT_COUNT || taken[s] || !kCharNames.name[s]) return false;
+        taken[s] = true;
+    }
     return true;
 }
 static_assert(names_match_punctuation(), "a name for each punctuation code and no other");
@@ -150,7 +161,7 @@ void speak_char(uint16_t c, bool flush) {
     if (rs.punctuation && punct(c)) {
         phrase_end();
         count = 0;
-        say(kCharNames.name[c]);
+        say(kCharNames.name[punct_slot(c)]);
         return;
     }
     if (count == 1 && c == SPACE) {
@@ -178,7 +189,7 @@ void speak_cell(uint16_t c, bool flush) {
 }
 
 const char* char_name(uint16_t c) {
-    return c < CHAR_NAME_COUNT ? kCharNames.name[c] : nullptr;
+    return punct(c) ? kCharNames.name[punct_slot(c)] : nullptr;
 }
 
 const char* phonetic_word(uint16_t c) {

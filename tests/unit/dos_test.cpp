@@ -130,6 +130,11 @@ TEST_P(DosFiles, ErrorsAreDosCodesAndFailedOpensGiveNoHandle) {
     uint16_t n = 0;
     EXPECT_EQ(dos_read(42, buf(), 1, &n), 6);
     EXPECT_EQ(n, 6);
+    // A name goes to DOS through the scratch area: one that fills it, its zero included,
+    // is looked for; one longer is no valid path.
+    std::string longest(IO_SCRATCH_SIZE - 1, 'a'), longer(IO_SCRATCH_SIZE, 'a');
+    EXPECT_EQ(dos_open(longest.c_str(), 0, &h), 2);
+    EXPECT_EQ(dos_open(longer.c_str(), 0, &h), 3);
     std::string longname(200, 'a');
     EXPECT_EQ(dos_open(longname.c_str(), 0, &h), 3);
 }

@@ -15,7 +15,7 @@ void seam_halt() {
     asm volatile("sti\n\thlt" ::: "memory");
 }
 
-FarPtr seam_serial_entry() {
+STARTUP_CODE FarPtr seam_serial_entry() {
     uint16_t cs;
     asm("movw %%cs, %0" : "=r"(cs));
     return {uint16_t(uintptr_t(&serial_isr)), cs};
