@@ -14,13 +14,12 @@ static_assert(ALT_LETTERS[SCAN_ALT_A - SCAN_ALT_Q] == 'A' &&
                   sizeof ALT_LETTERS == SCAN_ALT_M - SCAN_ALT_Q + 2,
               "the Alt+letter rows");
 
-// The keys of the cursor block, by scan code from Home on.
-constexpr const char* CURSOR_NAMES[] = {"home",      "up",     "page up", nullptr, "left",
-                                        nullptr,     "right",  nullptr,   "end",   "down",
-                                        "page down", "insert", "delete"};
-static_assert(sizeof CURSOR_NAMES / sizeof *CURSOR_NAMES == SCAN_DEL - SCAN_HOME + 1 &&
-                  SCAN_UP - SCAN_HOME == 1 && SCAN_LEFT - SCAN_HOME == 4 &&
-                  SCAN_RIGHT - SCAN_HOME == 6 && SCAN_END - SCAN_HOME == 8,
+// The keys of the cursor block, by scan code from Home on; empty where no key is.
+constexpr char CURSOR_NAMES[] = "home\0up\0page up\0\0left\0\0right\0\0end\0down\0"
+                                "page down\0insert\0delete";
+static_assert(word_count(CURSOR_NAMES) == SCAN_DEL - SCAN_HOME + 1 && SCAN_UP - SCAN_HOME == 1 &&
+                  SCAN_LEFT - SCAN_HOME == 4 && SCAN_RIGHT - SCAN_HOME == 6 &&
+                  SCAN_END - SCAN_HOME == 8,
               "the cursor block");
 
 void say_letter(char c) {
@@ -59,8 +58,8 @@ void say_key_name(bool ascii, uint16_t code) {
         say_numbered("F", code - SCAN_F1 + 1);
     } else if (code >= SCAN_ALT_1 && code <= SCAN_ALT_0) {
         say_numbered("alt", (code - SCAN_ALT_1 + 1) % 10);
-    } else if (code >= SCAN_HOME && code <= SCAN_DEL && CURSOR_NAMES[code - SCAN_HOME]) {
-        say(CURSOR_NAMES[code - SCAN_HOME]);
+    } else if (code >= SCAN_HOME && code <= SCAN_DEL && *word_at(CURSOR_NAMES, code - SCAN_HOME)) {
+        say(word_at(CURSOR_NAMES, code - SCAN_HOME));
     } else if (code == SCAN_CTRL_LEFT || code == SCAN_CTRL_RIGHT) {
         say(code == SCAN_CTRL_LEFT ? "control left" : "control right");
     } else {

@@ -482,15 +482,31 @@ static_assert(help_matches(ASCII_COMMANDS, ASCII_HELP), "a help entry for every 
 static_assert(help_matches(EXTENDED_COMMANDS, EXTENDED_HELP),
               "a help entry for every extended command");
 
-// The words alone, in command order, for the program: the codes above only check it.
-template <size_t N> struct HelpWords { const char* words[N]; };
-template <size_t N> constexpr HelpWords<N> help_words(const KeyHelp (&h)[N]) {
-    HelpWords<N> w{};
-    for (size_t i = 0; i < N; ++i) w.words[i] = h[i].words;
-    return w;
+// The words alone, in command order, as one list of texts (word_at) for the program:
+// the codes above only check it.
+template <size_t N> constexpr size_t help_text_size(const KeyHelp (&h)[N]) {
+    size_t n = 0;
+    for (const KeyHelp& k : h)
+        for (const char* c = k.words;; ++c, ++n)
+            if (!*c) break;
+    return n + N;
 }
-constexpr auto ASCII_HELP_WORDS = help_words(ASCII_HELP);
-constexpr auto EXTENDED_HELP_WORDS = help_words(EXTENDED_HELP);
+template <size_t S> struct HelpText { char text[S]; };
+template <size_t S, size_t N> constexpr HelpText<S> help_text(const KeyHelp (&h)[N]) {
+    HelpText<S> t{};
+    size_t at = 0;
+    for (const KeyHelp& k : h) {
+        for (const char* c = k.words; *c; ++c) t.text[at++] = *c;
+        t.text[at++] = 0;
+    }
+    return t;
+}
+constexpr auto ASCII_HELP_WORDS = help_text<help_text_size(ASCII_HELP)>(ASCII_HELP);
+constexpr auto EXTENDED_HELP_WORDS = help_text<help_text_size(EXTENDED_HELP)>(EXTENDED_HELP);
+static_assert(word_count(ASCII_HELP_WORDS.text) == sizeof ASCII_HELP / sizeof ASCII_HELP[0] &&
+                  word_count(EXTENDED_HELP_WORDS.text) ==
+                      sizeof EXTENDED_HELP / sizeof EXTENDED_HELP[0],
+              "one text for each command");
 
 // Binary search in a sorted table: the command's index, or -1 when the code has none.
 // Not inlined: the search would widen reading_mode's frame, which every command runs on.
@@ -522,7 +538,9 @@ template <size_t N> Action find_action(const KeyCommand (&t)[N], uint16_t code) 
     }
     int i = ascii ? find_command(ASCII_COMMANDS, code) : find_command(EXTENDED_COMMANDS, code);
     say_key_name(ascii, code);
-    say(i < 0 ? "no command" : ascii ? ASCII_HELP_WORDS.words[i] : EXTENDED_HELP_WORDS.words[i]);
+    say(i < 0   ? "no command"
+        : ascii ? word_at(ASCII_HELP_WORDS.text, i)
+                : word_at(EXTENDED_HELP_WORDS.text, i));
     return true;
 }
 

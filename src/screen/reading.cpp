@@ -9,8 +9,8 @@
 #include "speech/speak.h"
 #include "speech/synth.h"
 
-static const char* const COLOUR_NAMES[8] = {"black", "blue",    "green",  "cyan",
-                                            "red",   "magenta", "yellow", "white"};
+static constexpr char COLOUR_NAMES[] = "black\0blue\0green\0cyan\0red\0magenta\0yellow\0white";
+static_assert(word_count(COLOUR_NAMES) == 8, "a name for each of the eight colours");
 
 enum : uint8_t { NORMAL_ATTR = 0x07, BLINK_BIT = 0x80, BRIGHT_BIT = 0x08 };
 
@@ -250,5 +250,5 @@ void say_review_row() {
 }
 
 void say_colour(int n) {
-    if (n >= 0 && n <= 7) say(COLOUR_NAMES[n]);
+    if (n >= 0 && n <= 7) say(word_at(COLOUR_NAMES, n));
 }

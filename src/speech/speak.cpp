@@ -86,17 +86,23 @@ constexpr bool names_match_punctuation() {
 }
 static_assert(names_match_punctuation(), "a name for each punctuation code and no other");
 
-constexpr const char* kPhoneticAlphabet[] = {
-    "alpha",  "brovo",  "charlie", "dellta", "ecko",    "foxtrot", "galph",
-    "hotel",  "india",  "juleeet", "keelo",  "leemah",  "mike",    "november",
-    "oskar",  "papa",   "quebec",  "roameo", "seeaira", "tanggo",  "youneeform",
-    "victor", "whisky", "x ray",   "yankee", "zoollue"};
-static_assert(sizeof(kPhoneticAlphabet) / sizeof(kPhoneticAlphabet[0]) == 'Z' - 'A' + 1,
-              "a word for each letter");
+constexpr char kPhoneticAlphabet[] = "alpha\0brovo\0charlie\0dellta\0ecko\0foxtrot\0galph\0"
+                                     "hotel\0india\0juleeet\0keelo\0leemah\0mike\0november\0"
+                                     "oskar\0papa\0quebec\0roameo\0seeaira\0tanggo\0"
+                                     "youneeform\0victor\0whisky\0x ray\0yankee\0zoollue";
 
 enum : uint8_t { SPACE = 32, CR = 13, SPACE_RUN_LINE = 6 };
 
 } // namespace
+
+static_assert(word_count(kPhoneticAlphabet) == 'Z' - 'A' + 1, "a word for each letter");
+
+const char* word_at(const char* list, int n) {
+    for (; n > 0; --n)
+        while (*list++) {
+        }
+    return list;
+}
 
 bool cc_upper(uint16_t c) {
     return upper(c);
@@ -193,7 +199,7 @@ const char* char_name(uint16_t c) {
 }
 
 const char* phonetic_word(uint16_t c) {
-    if (upper(c)) return kPhoneticAlphabet[c - 'A'];
-    if (lower(c)) return kPhoneticAlphabet[c - 'a'];
+    if (upper(c)) return word_at(kPhoneticAlphabet, c - 'A');
+    if (lower(c)) return word_at(kPhoneticAlphabet, c - 'a');
     return nullptr;
 }
