@@ -4,7 +4,7 @@ find_package(Python3 COMPONENTS Interpreter)
 if(NOT Python3_FOUND)
   return()
 endif()
-foreach(case hooktest residency hidden_copy prompt screen_echo settings settings_tool reading_extras
+foreach(case hooktest residency no_memory hidden_copy prompt screen_echo settings settings_tool reading_extras
              peek_count
              watch serial_restore typing_during_read
              stack_marks)

@@ -11,6 +11,7 @@ cannot be heard there).
 
 import os
 import re
+import subprocess
 import sys
 import tempfile
 
@@ -96,6 +97,36 @@ def case_residency(build, c):
                               % (name, before, installed))
         print("%s: conventional memory taken: %d paragraphs (%d bytes)"
               % (name, before - installed, 16 * (before - installed)))
+
+
+def case_no_memory(build, c):
+    """Started where DOS has too little memory for it (EATMEM leaves 2000 paragraphs),
+    the entry says so and ends with 100 before anything else runs; with that memory
+    back (EATMEM leaving 4000) it installs. DOSBox puts a .COM's stack at FFFEh however
+    little memory it has, so the start-up part's check is the one that speaks there;
+    the entry stub's own, for a DOS that puts the stack at the top of the memory it
+    gave, prints the message from where the file holds it: that place is checked in
+    the file."""
+    syms = subprocess.run(["nm", os.path.join(build, "dos", "VESTREL.elf")],
+                          capture_output=True, text=True, check=True).stdout
+    m = re.search(r"^([0-9a-f]+) \w no_memory_text_in_file$", syms, re.M)
+    with open(os.path.join(build, "dos", "VESTREL.COM"), "rb") as f:
+        image = f.read()
+    at = int(m.group(1), 16) - 0x100 if m else 0
+    c.equal("the entry stub's message in the file", image[at:at + 38] if m else None,
+            b"Not enough memory to start Vestrel.\r\n$")
+    for leave, want, code in (("2000", ["Not enough memory to start Vestrel."], 100),
+                              ("4000", ["Vestrel installed"], 0)):
+        blocks, _ = run(build, ["EATMEM " + leave, "VESTREL"], "--no-umb",
+                        tools=["EATMEM.COM"])
+        eat = lines(blocks[0])
+        if not eat or not eat[-1].startswith("EATMEM keeps "):
+            c.failures.append("EATMEM %s: %r" % (leave, eat))
+        text = lines(blocks[1])
+        c.equal("%s paragraphs left: the last console line" % leave, text[-1:], want)
+        c.equal("%s paragraphs left: exit code" % leave, blocks[1]["exit"], code)
+        if code:
+            c.equal("%s paragraphs left: only that line" % leave, text, want)
 
 
 def case_hidden_copy(build, c):

@@ -76,6 +76,9 @@ SECTIONS
 }
 
 __startup_size = __startup_load_end - __startup_start;
+/* The entry stub's message for too little memory, where the file holds it: the stub
+   prints it before it moves the start-up part. */
+no_memory_text_in_file = __image_end + (no_memory_text - __startup_start);
 /* The last bytes of the start-up part in the file and in its place, for the stub's
    backward move. */
 __startup_file_last = __image_end + __startup_size - 1;

@@ -1,8 +1,9 @@
 /* The .COM entry. DOS starts the program at CS:0100h with CS = DS = ES = SS = PSP.
    The stub at 0100h, in 8086 instructions, moves the start-up part from where the file
    put it (right after the resident data) up to where it was linked, past the BSS and
-   the heap; it stays resident, so it holds only that and the message for too little
-   memory. The start-up part then refuses processors older than the 80386 with 8086
+   the heap; it stays resident in conventional memory, so it holds only that and the
+   exit for too little memory, whose message it prints from the start-up part as the
+   file holds it. The start-up part then refuses processors older than the 80386 with 8086
    instructions only, moves the stack to the top of the segment with the upper half of
    ESP clear, clears both BSS areas and runs the C++ side. */
 #include "layout.h"
@@ -27,15 +28,13 @@ _start:
     jmp startup_entry
 
 .Lno_memory:
-    mov $no_memory_text, %dx
+    mov $no_memory_text_in_file, %dx
     mov $0x09, %ah
     int $0x21
     mov $(0x4C00 + DOS_EXIT_NO_MEMORY), %ax
     int $0x21
 
     .size _start, . - _start
-no_memory_text:
-    .ascii "Not enough memory to start Vestrel.\r\n$"
 
     .section .text..startup, "ax", @progbits
     .type startup_entry, @function
@@ -69,7 +68,7 @@ startup_entry:
     movzwl %sp, %esp
     calll dos_stack_top
     testl %eax, %eax
-    jz .Lno_memory
+    jz .Lno_memory_here
     movl %eax, %esp
     xorb %al, %al
     movw $__bss_start, %di
@@ -91,9 +90,18 @@ startup_entry:
     int $0x21
     mov $(0x4C00 + DOS_EXIT_OLD_CPU), %ax
     int $0x21
+.Lno_memory_here:
+    mov $no_memory_text, %dx
+    mov $0x09, %ah
+    int $0x21
+    mov $(0x4C00 + DOS_EXIT_NO_MEMORY), %ax
+    int $0x21
 
     .size startup_entry, . - startup_entry
 old_cpu_text:
     .ascii "Vestrel needs an 80386 or later processor.\r\n$"
+    .globl no_memory_text
+no_memory_text:
+    .ascii "Not enough memory to start Vestrel.\r\n$"
 
     .section .note.GNU-stack, "", @progbits
