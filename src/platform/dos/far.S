@@ -114,6 +114,7 @@ dos_int:
     popw 16(%ebx)
     popw 14(%ebx)
     popw 18(%ebx)
+.Lint_done:                     /* the caller's flags, then r, on the stack */
     pushw %cs                   /* the caller's flags again, by an interrupt return */
     pushw $1f
     iretw
@@ -182,18 +183,7 @@ dos_bios_int:
     movw %dx, 6(%ebx)
     popw 2(%ebx)
     popw 8(%ebx)
-    pushw %cs                   /* the caller's flags again, by an interrupt return */
-    pushw $1f
-    iretw
-1:  addl $2, %esp
-    pushw %ds                   /* C++ code runs with ES = DS */
-    popw %es
-    popl %ebx
-    popl %esi
-    popl %edi
-    popl %ebp
-    xorl %eax, %eax
-    retl
+    jmp .Lint_done              /* the same stack as dos_int's there */
     .size dos_bios_int, . - dos_bios_int
 
 /* void dos_far_copy(uint32_t dst, uint32_t src, uint16_t n): far addresses as
