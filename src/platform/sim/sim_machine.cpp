@@ -134,9 +134,18 @@ void deliver_pending_irqs() {
         if (n == 0x08) time_to_next_tick();
         // As the processor enters it, with no room check: the frame goes wherever
         // SS:SP points.
-        Regs r{};
-        r.ds = r.es = current_ds();
-        r.flags = FLAG_IF;
+        // Every field named: a zeroed whole is a memset call under AddressSanitizer.
+        const uint16_t ds = current_ds();
+        Regs r{.ax = 0,
+               .bx = 0,
+               .cx = 0,
+               .dx = 0,
+               .si = 0,
+               .di = 0,
+               .bp = 0,
+               .ds = ds,
+               .es = ds,
+               .flags = FLAG_IF};
         set_irq(false);
         run_target(vector(n), r);
         set_irq(true);

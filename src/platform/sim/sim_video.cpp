@@ -4,6 +4,7 @@
 // reader and ordinary programs use, answering as an EGA/VGA, a CGA or an MDA.
 #include "platform/sim/sim.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace sim {
@@ -284,23 +285,33 @@ void video_setup(const VideoSetup& s) {
     // A text page is written whole below, so only a graphics mode is cleared first.
     set_mode(s.mode, rows, !is_text(s.mode));
     poke8(0xFFFF, 0x000E, s.model_byte);
+    const bool text = is_text(g_mode);
     for (int r = 0; r < g_rows; ++r) {
-        const std::string* line = size_t(r) < s.lines.size() ? &s.lines[size_t(r)] : nullptr;
-        const std::vector<uint8_t>* attrs =
-            size_t(r) < s.attrs.size() ? &s.attrs[size_t(r)] : nullptr;
-        for (int c = 0; c < g_cols; ++c) {
-            uint8_t ch = line && size_t(c) < line->size() ? uint8_t((*line)[size_t(c)]) : ' ';
-            uint8_t attr = attrs && size_t(c) < attrs->size() ? (*attrs)[size_t(c)] : s.attr;
-            if (!is_text(g_mode)) {
-                set_cell(r, c, {ch, attr});
+        // The row's characters and attributes as given, blanks in `attr` beyond them.
+        size_t chars = 0, attrs = 0;
+        const char* line = nullptr;
+        const uint8_t* attr_row = nullptr;
+        if (size_t(r) < s.lines.size()) {
+            line = s.lines[size_t(r)].data();
+            chars = std::min(s.lines[size_t(r)].size(), size_t(g_cols));
+        }
+        if (size_t(r) < s.attrs.size()) {
+            attr_row = s.attrs[size_t(r)].data();
+            attrs = std::min(s.attrs[size_t(r)].size(), size_t(g_cols));
+        }
+        uint8_t* m = text ? mem() + text_cell(r, 0) : nullptr;
+        for (size_t c = 0; c < size_t(g_cols); ++c) {
+            uint8_t ch = c < chars ? uint8_t(line[c]) : ' ';
+            uint8_t attr = c < attrs ? attr_row[c] : s.attr;
+            if (!text) {
+                set_cell(r, int(c), {ch, attr});
                 continue;
             }
-            uint8_t* m = mem() + text_cell(r, c);
-            m[0] = ch;
-            m[1] = attr;
+            m[2 * c] = ch;
+            m[2 * c + 1] = attr;
         }
     }
-    if (is_text(g_mode)) note_write(text_cell(0, 0), uint32_t(g_rows * g_cols * 2));
+    if (text) note_write(text_cell(0, 0), uint32_t(g_rows * g_cols * 2));
     put_cursor(s.cursor_row, s.cursor_col);
 }
 
