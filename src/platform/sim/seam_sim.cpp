@@ -12,17 +12,9 @@
 // The program's stack is the simulated one (the handlers' own frames live on the
 // host's): a call is refused as the real seam refuses it, when SS:SP has too little
 // room above the stack limit.
-// The call itself, once the room is known to be there.
-static void call_handler(FarPtr target, Regs& r) {
-    bool was = sim::irq_enabled();
-    sim::set_irq(false);
-    sim::run_target(target, r);
-    sim::set_irq(was);
-}
-
 int seam_call_handler(FarPtr target, Regs& r) {
     if (!sim::stack_has_room()) return -1;
-    call_handler(target, r);
+    sim::call_target(target, r);
     return 0;
 }
 
@@ -50,8 +42,7 @@ int seam_bios_int(uint8_t n, BiosRegs& r) {
 
 int seam_int(uint8_t n, Regs& r) {
     if (!sim::stack_has_room()) return -1;
-    r.flags = uint16_t((r.flags & ~FLAG_IF) | (sim::irq_enabled() ? FLAG_IF : 0));
-    call_handler(sim::vector(n), r);
+    sim::interrupt(n, r);
     return 0;
 }
 

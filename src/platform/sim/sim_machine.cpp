@@ -207,6 +207,18 @@ void run_target(FarPtr target, Regs& r) {
     }
 }
 
+void call_target(FarPtr target, Regs& r) {
+    bool was = g_if;
+    g_if = false;
+    run_target(target, r);
+    set_irq(was);
+}
+
+void interrupt(uint8_t n, Regs& r) {
+    r.flags = uint16_t((r.flags & ~FLAG_IF) | (g_if ? FLAG_IF : 0));
+    call_target(vector(n), r);
+}
+
 Config& config() {
     return g_config;
 }

@@ -52,6 +52,12 @@ void set_block_dispatcher(BlockDispatcher d);
 // Enters whatever a far address holds, with interrupts as the caller left them:
 // native code, a hook block's dispatcher, or (anything else) an interrupt return.
 void run_target(FarPtr target, Regs& r);
+// Enters a far address as a handler call does: interrupts disabled while it runs, then
+// as they were (which delivers what is pending).
+void call_target(FarPtr target, Regs& r);
+// An INT instruction: the interrupt flag into the frame's flags, then call_target on
+// vector n's address.
+void interrupt(uint8_t n, Regs& r);
 
 // ---- ports -----------------------------------------------------------------
 uint8_t port_in(uint16_t port);
