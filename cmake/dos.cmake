@@ -13,8 +13,9 @@ else()
 endif()
 find_program(DOS_OBJCOPY objcopy)
 find_program(DOS_NM nm)
-if(NOT DOS_GXX OR NOT DOS_OBJCOPY OR NOT DOS_NM)
-  message(WARNING "VESTREL.COM needs g++ and binutils (objcopy, nm); not building it")
+find_program(DOS_OBJDUMP objdump)
+if(NOT DOS_GXX OR NOT DOS_OBJCOPY OR NOT DOS_NM OR NOT DOS_OBJDUMP)
+  message(WARNING "VESTREL.COM needs g++ and binutils (objcopy, nm, objdump); not building it")
   return()
 endif()
 
@@ -111,6 +112,7 @@ set(dos_size_report ${DOS_DIR}/VESTREL.size)
 add_custom_command(OUTPUT ${dos_size_report} ${DOS_DIR}/VESTREL.stack
   COMMAND ${CMAKE_COMMAND} -DCOM=${DOS_DIR}/VESTREL.COM -DELF=${DOS_DIR}/VESTREL.elf
           -DNM=${DOS_NM} -DVRL=${CMAKE_SOURCE_DIR}/DEFAULT.VRL
+          -DOBJDUMP=${DOS_OBJDUMP} -DMAP=${DOS_DIR}/VESTREL.map
           -DOUT=${dos_size_report} -DSTACK=${DOS_DIR}/VESTREL.stack
           -DSU_DIR=${DOS_DIR}/obj/src
           -P ${DOS_SRC}/platform/dos/size_report.cmake

@@ -6,10 +6,14 @@
 # dos_install_heap, and the parameter lines as the loader keeps them from VRL, the
 # bundled parameter file); in upper memory from the resident start (after the entry
 # stub) to the same break. The start-up part (com.ld) is not kept in either.
+# The screen watch's share of the resident part comes from the link map (MAP): the
+# sections of its module kept in the link, the size of its record (the absolute symbol
+# size_watch_record), the functions elsewhere that exist for it alone (WATCH_ONLY, by
+# nm) and the calls into it from other modules (their instructions, by objdump).
 # Also writes STACK: every function's stack use from the compiler's -fstack-usage
 # files under SU_DIR, largest first (the return address included; the assembly
 # helpers of platform/dos are not in it).
-# Run as: cmake -DCOM=.. -DELF=.. -DNM=.. -DVRL=.. -DOUT=.. -DSTACK=.. -DSU_DIR=.. -P size_report.cmake
+# Run as: cmake -DCOM=.. -DELF=.. -DNM=.. -DOBJDUMP=.. -DMAP=.. -DVRL=.. -DOUT=.. -DSTACK=.. -DSU_DIR=.. -P size_report.cmake
 file(SIZE ${COM} com_size)
 
 # The characters the loader keeps of a parameter file (speech/synth.cpp): eight lines of
@@ -85,6 +89,61 @@ set(report
   "VESTREL.COM resident in conventional memory: ${low_paras} paragraphs (${low_bytes} bytes): PSP 256, entry ${stub}, ${parts}\n"
   "VESTREL.COM resident in upper memory: ${up_paras} paragraphs (${up_bytes} bytes): ${parts}\n"
   "VESTREL.COM start-up part, not kept: ${startup} bytes\n")
+
+# The screen watch.
+set(WATCH_MODULE "/screen/watch.cpp.o")
+set(WATCH_ONLY video_text_screen screen_watch_toggle cmd_screen_watch)
+file(READ ${MAP} map)
+string(FIND "${map}" "Linker script and memory map" kept_at)
+string(SUBSTRING "${map}" ${kept_at} -1 map)
+string(REGEX MATCHALL " \\.[a-z]+[^ \n]*[ \n]+0x[0-9a-f]+ +0x[0-9a-f]+ [^\n]*${WATCH_MODULE}" watch_sections "${map}")
+set(watch_code 0)
+set(watch_rodata 0)
+set(watch_data 0)
+foreach(section ${watch_sections})
+  string(REGEX MATCH "^ \\.([a-z]+)[^ \n]*[ \n]+0x[0-9a-f]+ +0x([0-9a-f]+)" _ "${section}")
+  math(EXPR bytes "0x${CMAKE_MATCH_2}")
+  if(CMAKE_MATCH_1 STREQUAL "text")
+    math(EXPR watch_code "${watch_code} + ${bytes}")
+  elseif(CMAKE_MATCH_1 STREQUAL "rodata")
+    math(EXPR watch_rodata "${watch_rodata} + ${bytes}")
+  else()
+    math(EXPR watch_data "${watch_data} + ${bytes}")
+  endif()
+endforeach()
+if(NOT syms MATCHES "([0-9a-fA-F]+) [Aa] size_watch_record\n")
+  message(FATAL_ERROR "size report: no symbol size_watch_record in ${ELF}")
+endif()
+math(EXPR watch_record "0x${CMAKE_MATCH_1}")
+execute_process(COMMAND ${NM} -S -C ${ELF} OUTPUT_VARIABLE sized_syms RESULT_VARIABLE rc)
+execute_process(COMMAND ${OBJDUMP} -d -m i386 -M data16,addr16 ${ELF}
+                OUTPUT_VARIABLE disassembly RESULT_VARIABLE rc2)
+if(NOT rc EQUAL 0 OR NOT rc2 EQUAL 0)
+  message(FATAL_ERROR "nm -S or objdump failed on ${ELF}")
+endif()
+set(watch_only 0)
+set(watch_only_parts)
+foreach(name ${WATCH_ONLY})
+  if(sized_syms MATCHES "[0-9a-f]+ ([0-9a-f]+) [tT] ([^\n]*::)?${name}\\(")
+    math(EXPR bytes "0x${CMAKE_MATCH_1}")
+    math(EXPR watch_only "${watch_only} + ${bytes}")
+    list(APPEND watch_only_parts "${name} ${bytes}")
+  endif()
+endforeach()
+list(JOIN watch_only_parts " + " watch_only_parts)
+string(REGEX MATCHALL "\n +[0-9a-f]+:\t[0-9a-f ]+\tcall[^\n]*<_Z[0-9]+watch_[a-z_]+" watch_calls "${disassembly}")
+set(watch_call_bytes 0)
+list(LENGTH watch_calls watch_call_count)
+foreach(call ${watch_calls})
+  string(REGEX MATCH ":\t([0-9a-f ]+)\t" _ "${call}")
+  string(STRIP "${CMAKE_MATCH_1}" raw)
+  string(REPLACE " " ";" raw "${raw}")
+  list(LENGTH raw bytes)
+  math(EXPR watch_call_bytes "${watch_call_bytes} + ${bytes}")
+endforeach()
+math(EXPR watch_total "${watch_code} + ${watch_rodata} + ${watch_data} + ${watch_record} + ${watch_only} + ${watch_call_bytes}")
+list(APPEND report
+  "VESTREL.COM screen watch: ${watch_total} bytes of the resident part: module code ${watch_code}, read-only data ${watch_rodata}, data ${watch_data}, record ${watch_record}, for it alone elsewhere ${watch_only} (${watch_only_parts}), ${watch_call_count} calls into it ${watch_call_bytes} (their arguments' moves not counted)\n")
 string(CONCAT report ${report})
 file(WRITE ${OUT} "${report}")
 message(STATUS "${report}")
