@@ -117,3 +117,5 @@ int vestrel_main();
 
 // Besides these functions each target's folder supplies target.h, which says where the
 // running copy's Resident record is (vr(), inline for speed); resident.h includes it.
+// It also gives seam_far_byte(seg, off), one byte of any real-mode address read in
+// place (inline in real mode), for loops too hot for a far copy per byte.

@@ -21,38 +21,39 @@ struct AdapterInfo {
 
 enum : int { ROW_BUFFER_CELLS = 80 };
 
-// The screen watch keeps a signature of each watched row, never the text itself.
-enum : int { WATCH_ROWS = 50, WATCH_CHUNK_CELLS = 40, WATCH_TYPED = 8 };
-
-// The text screen the signatures belong to: its mode and size, and the part watched
-// (the output window, clamped to the screen).
-struct WatchShape {
+// Page 0 of a text mode: where its cells lie and how many there are.
+struct TextScreen {
     uint16_t seg = 0;
-    uint8_t mode = 0, cols = 0, rows = 0;
+    uint8_t mode = 0, cols = 0;
+    int16_t rows = 0;
+};
+
+// The screen watch keeps a signature of each watched row, never the text itself.
+enum : int { WATCH_ROWS = 50, WATCH_TYPED = 8 };
+
+// The text screen the signatures belong to, and the part of it watched (the output
+// window, clamped to the screen).
+struct WatchShape {
+    TextScreen screen;
     uint8_t left = 0, right = 0, top = 0, bottom = 0;
-    uint8_t pad = 0;
 };
 
 struct WatchState {
     uint16_t sig[WATCH_ROWS] = {}; // each row as it was when the watch last reported
-    uint32_t sig_total = 0;        // the whole watched screen then, as a look sums it
-    uint32_t look_total = 0;       // the whole watched screen at the previous look
+    uint16_t look_total = 0;       // the rows' signatures at the previous look, summed
     WatchShape shape;
-    uint16_t last_tick = 0;
-    uint16_t tick_copy = 0;
+    uint8_t last_tick = 0;   // the low byte of the tick count at the last look
     uint8_t fresh = 1;       // the next look takes the screen as its starting point
     uint8_t busy = 0;        // a look is running
+    uint8_t pending = 0;     // the last look found new text, not yet reported
     uint8_t waited = 0;      // ticks since the screen first differed from the signatures
     uint8_t quiet = 0xFF;    // ticks since the watch last spoke
     uint8_t spoke = 0;       // the watch's speech may still be going out
     uint8_t edited = 0;      // Backspace or Del typed since the last report
     uint8_t typed_count = 0; // characters the typing echo spoke since the last report
     uint8_t typed[WATCH_TYPED] = {};
-    uint8_t append_at = 0;    // of the row just signed: the column after its old text, or 0
-    uint8_t last_col = 0;     // and its last non-blank column
-    uint8_t empty_before = 0; // the transmit buffer was empty as the row began
-    // Landing place for video memory, with a cell to spare that pairs an odd one.
-    uint8_t cells[WATCH_CHUNK_CELLS * 2 + 2] = {};
+    uint8_t append_at = 0; // of the row just signed: the column after its old text, or 0
+    uint8_t last_col = 0;  // and its last non-blank column
 };
 
 struct ScreenState {

@@ -83,6 +83,10 @@ void seam_far_copy(FarPtr dst, FarPtr src, uint16_t n) {
             m[sim::linear({uint16_t(src.off + i), src.seg})];
 }
 
+uint8_t seam_far_byte(uint16_t seg, uint16_t off) {
+    return sim::mem()[sim::linear({off, seg})];
+}
+
 FarPtr seam_far_address(const void* p) {
     const uint8_t* b = static_cast<const uint8_t*>(p);
     uint16_t ds = sim::current_ds();

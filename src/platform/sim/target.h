@@ -9,3 +9,6 @@ inline Resident& vr() {
 // Start-up-only code and data are placed apart only in the DOS link.
 #define STARTUP_CODE
 #define STARTUP_DATA
+
+// One byte of any real-mode address, read in place (seam_sim.cpp).
+uint8_t seam_far_byte(uint16_t seg, uint16_t off);
