@@ -276,6 +276,7 @@ void pending_auto_read() {
         review_sync();
         read_highlighted();
         s.pending_read = CURSOR_READ_OFF;
+        watch_restart();
         return;
     }
     switch (s.pending_read) {
@@ -302,6 +303,9 @@ void pending_auto_read() {
         break;
     default: break;
     }
+    // What the read said, a line the program scrolled in included, is not new to the
+    // screen watch.
+    if (s.pending_read != CURSOR_READ_OFF) watch_restart();
     s.pending_read = CURSOR_READ_OFF;
 }
 

@@ -253,3 +253,25 @@ TEST_F(WatchTest, OnlyTheOutputWindowIsRead) {
     ticks(6);
     EXPECT_EQ(speech(), "\\rfghijklm\\r");
 }
+
+// Down that makes the program scroll a new line in, or move onto a line it has just
+// written: the automatic read at the program's next key request says the line, and the
+// watch does not say it again; what comes after it is read.
+TEST_F(WatchTest, ALineACursorKeyReadIsNotReadAgain) {
+    for (bool scrolls : {true, false}) {
+        SCOPED_TRACE(scrolls);
+        boot_watching(screen());
+        app_cursor(scrolls ? 24 : 10, 0);
+        press("down");
+        EXPECT_EQ(app_read(), 0x5000); // Down
+        direct(scrolls ? "\r\nnext entry" : "\r\nnext entry\r");
+        press("x");
+        EXPECT_EQ(app_read(), 0x2D78); // x
+        ticks(20);
+        std::string spoken = speech();
+        EXPECT_EQ(count_of(spoken, "next\\rentry"), 1) << spoken;
+        direct("\r\nlater");
+        ticks(6);
+        EXPECT_EQ(speech(), row_said("later"));
+    }
+}
