@@ -40,20 +40,22 @@ struct WatchShape {
 
 struct WatchState {
     uint16_t sig[WATCH_ROWS] = {}; // each row as it was when the watch last reported
-    uint16_t look_total = 0;       // the rows' signatures at the previous look, summed
+    uint32_t sig_total = 0;        // the whole watched screen then, as a look hashes it
+    uint32_t look_total = 0;       // the whole watched screen at the previous look
     WatchShape shape;
+    WatchShape next_shape;   // the watched part at this look, while it is worked out
     uint8_t last_tick = 0;   // the low byte of the tick count at the last look
     uint8_t fresh = 1;       // the next look takes the screen as its starting point
     uint8_t busy = 0;        // a look is running
-    uint8_t pending = 0;     // the last look found new text, not yet reported
     uint8_t waited = 0;      // ticks since the screen first differed from the signatures
     uint8_t quiet = 0xFF;    // ticks since the watch last spoke
     uint8_t spoke = 0;       // the watch's speech may still be going out
     uint8_t edited = 0;      // Backspace or Del typed since the last report
     uint8_t typed_count = 0; // characters the typing echo spoke since the last report
     uint8_t typed[WATCH_TYPED] = {};
-    uint8_t append_at = 0; // of the row just signed: the column after its old text, or 0
+    uint8_t append_at = 0; // of the row just signed: the column after its old text
     uint8_t last_col = 0;  // and its last non-blank column
+    uint16_t row_at = 0;   // and where its first cell lies in video memory
 };
 
 struct ScreenState {

@@ -1,0 +1,30 @@
+/* The hot loop of the screen watch's look: a hash of the characters of a run of text
+   cells in video memory, read in place (seam.h, seam_cells_hash). Called from -m16
+   C++ with -mregparm=3: EAX the hash so far, EDX the far address (offset in the low
+   word), ECX the number of cells; the hash comes back in EAX. EBX and ESI are kept;
+   FS is free (the hook dispatcher restores the interrupted program's). */
+
+#undef i386
+
+    .code16
+    .arch i386
+    .text
+
+    .globl seam_cells_hash
+    .type seam_cells_hash, @function
+seam_cells_hash:
+    jcxz 2f
+    pushl %esi
+    pushl %ebx
+    movw %dx, %si
+    shrl $16, %edx
+    movw %dx, %fs
+1:  movzbl %fs:(%si), %ebx
+    imull $0x01000193, %eax, %eax  /* SEAM_CELLS_FACTOR */
+    addl %ebx, %eax
+    addw $2, %si
+    loop 1b
+    popl %ebx
+    popl %esi
+2:  retl
+    .size seam_cells_hash, . - seam_cells_hash
