@@ -79,11 +79,11 @@ void seam_sti();
 void seam_halt();
 
 void seam_far_copy(FarPtr dst, FarPtr src, uint16_t n);
-// The hash h carried over the characters of n text cells (character, attribute) from
-// `cells`, the attributes left out: h = h * SEAM_CELLS_FACTOR + character, cell by cell.
+// A hash of the characters of n text cells (character, attribute) at seg:off, the
+// attributes left out: h = h * SEAM_CELLS_FACTOR + character, cell by cell, from 0.
 // The screen watch's look, too hot a loop for a copy or a call per cell.
 enum : uint32_t { SEAM_CELLS_FACTOR = 0x01000193 };
-extern "C" uint32_t seam_cells_hash(uint32_t h, FarPtr cells, uint16_t n);
+extern "C" uint32_t seam_cells_hash(uint16_t seg, uint16_t off, uint16_t n);
 
 // The far address of a variable in the program's data segment. Only resident data
 // (the Resident record, the heap) has one; anything passed to DOS or the BIOS by

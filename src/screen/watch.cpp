@@ -188,8 +188,9 @@ static_assert(sizeof(WatchShape) == 10, "no padding that the comparison would re
     const WatchShape& s = ws().shape;
     uint32_t t = 0;
     for (uint8_t r = s.top; r <= s.bottom; ++r)
-        t = seam_cells_hash(t, FarPtr{uint16_t((r * s.screen.cols + s.left) * 2), s.screen.seg},
-                            uint16_t(s.right - s.left + 1));
+        t = t * ROW_FACTOR + seam_cells_hash(s.screen.seg,
+                                             uint16_t((r * s.screen.cols + s.left) * 2),
+                                             uint16_t(s.right - s.left + 1));
     return t;
 }
 

@@ -1,7 +1,7 @@
 /* The hot loop of the screen watch's look: a hash of the characters of a run of text
    cells in video memory, read in place (seam.h, seam_cells_hash). Called from -m16
-   C++ with -mregparm=3: EAX the hash so far, EDX the far address (offset in the low
-   word), ECX the number of cells; the hash comes back in EAX. EBX and ESI are kept;
+   C++ with -mregparm=3: AX the segment, DX the offset, CX the number of cells; the
+   hash comes back in EAX. EBX and ESI are kept;
    FS is free (the hook dispatcher restores the interrupted program's). */
 
 #undef i386
@@ -13,12 +13,12 @@
     .globl seam_cells_hash
     .type seam_cells_hash, @function
 seam_cells_hash:
+    movw %ax, %fs
+    xorl %eax, %eax
     jcxz 2f
     pushl %esi
     pushl %ebx
     movw %dx, %si
-    shrl $16, %edx
-    movw %dx, %fs
 1:  movzbl %fs:(%si), %ebx
     imull $0x01000193, %eax, %eax  /* SEAM_CELLS_FACTOR */
     addl %ebx, %eax

@@ -83,9 +83,10 @@ void seam_far_copy(FarPtr dst, FarPtr src, uint16_t n) {
             m[sim::linear({uint16_t(src.off + i), src.seg})];
 }
 
-extern "C" uint32_t seam_cells_hash(uint32_t h, FarPtr cells, uint16_t n) {
+extern "C" uint32_t seam_cells_hash(uint16_t seg, uint16_t off, uint16_t n) {
+    uint32_t h = 0;
     for (uint16_t i = 0; i < n; ++i)
-        h = h * SEAM_CELLS_FACTOR + seam_far_byte(cells.seg, uint16_t(cells.off + 2 * i));
+        h = h * SEAM_CELLS_FACTOR + seam_far_byte(seg, uint16_t(off + 2 * i));
     return h;
 }
 
