@@ -43,7 +43,6 @@ struct WatchState {
     uint32_t sig_total = 0;        // the whole watched screen then, as a look hashes it
     uint32_t look_total = 0;       // the whole watched screen at the previous look
     WatchShape shape;
-    WatchShape next_shape;   // the watched part at this look, while it is worked out
     uint8_t last_tick = 0;   // the low byte of the tick count at the last look
     uint8_t fresh = 1;       // the next look takes the screen as its starting point
     uint8_t busy = 0;        // a look is running

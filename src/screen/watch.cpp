@@ -153,10 +153,15 @@ void forget_keys() {
 // they are taken afresh at this look (or, with nothing to watch, at a later one). The
 // watched part is the output window (window 0 or none is the whole screen) within a
 // text screen; nothing while reading mode or the settings dialogue runs. It is worked
-// out in the record, beside the one in use: no frame for it beside the passes'.
+// out in place, the shape before kept in registers for the comparison. A frame of its
+// own, beside the report's.
 [[gnu::noinline]] bool shape_kept() {
     WatchState& w = ws();
-    WatchShape& s = w.next_shape;
+    WatchShape& s = w.shape;
+    uint32_t was[3];
+    static_assert(sizeof was >= sizeof s);
+    was[2] = 0;
+    __builtin_memcpy(was, &s, sizeof s);
     if (vr().commands.reading_active || !video_text_screen(&s.screen)) goto restart;
     s.left = s.top = 0;
     s.right = uint8_t(s.screen.cols - 1);
@@ -171,10 +176,7 @@ void forget_keys() {
         if (uint8_t(win.bottom) < s.bottom) s.bottom = uint8_t(win.bottom);
     }
     if (s.left > s.right || s.top > s.bottom) goto restart;
-    if (__builtin_memcmp(&s, &w.shape, sizeof s) != 0) {
-        w.shape = s;
-        w.fresh = 1;
-    }
+    if (__builtin_memcmp(was, &s, sizeof s) != 0) w.fresh = 1;
     return true;
 restart:
     w.fresh = 1;
