@@ -52,9 +52,11 @@ struct WatchState {
     uint8_t edited = 0;      // Backspace or Del typed since the last report
     uint8_t typed_count = 0; // characters the typing echo spoke since the last report
     uint8_t typed[WATCH_TYPED] = {};
-    uint8_t append_at = 0; // of the row just signed: the column after its old text
-    uint8_t last_col = 0;  // and its last non-blank column
-    uint16_t row_at = 0;   // and where its first cell lies in video memory
+    uint8_t append_at = 0;         // of the row just signed: the column after its old text
+    uint8_t last_col = 0;          // and its last non-blank column
+    uint16_t row_at = 0;           // and where its first cell lies in video memory
+    uint8_t skip = 0, started = 0; // of the row being spoken
+    uint8_t at = 0;                // the old row a report compares the row with
 };
 
 struct ScreenState {

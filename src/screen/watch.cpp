@@ -88,28 +88,28 @@ bool speak_row(int16_t from) {
         last = w.last_col;
     else
         w.typed_count = 0;
-    uint8_t typed = 0;
-    bool started = false, empty_before = false;
+    // w.skip: typed keys passed over at the row's start; w.started: the row's speech
+    // has begun (2 when the transmit buffer was empty then).
+    w.skip = w.started = 0;
     for (int16_t c = from; c <= last; ++c) {
         uint8_t ch = cell(c);
-        if (!started) {
+        if (!w.started) {
             if (ch <= BLANK) continue;
-            if (typed < w.typed_count && ch == w.typed[typed]) {
-                ++typed;
+            if (w.skip < w.typed_count && ch == w.typed[w.skip]) {
+                ++w.skip;
                 continue;
             }
-            started = true;
-            empty_before = synth_queued() == 0;
+            w.started = synth_queued() == 0 ? 2 : 1;
             synth_optional_begin();
             phrase_end();
         }
         speak_char(ch, false);
     }
-    if (typed) w.typed_count = 0;
-    if (!started) return true;
+    if (w.skip) w.typed_count = 0;
+    if (!w.started) return true;
     phrase_end();
     w.quiet = 0;
-    if (!synth_optional_end()) return empty_before;
+    if (!synth_optional_end()) return w.started == 2;
     w.spoke = 1;
     return true;
 }
@@ -124,16 +124,16 @@ bool speak_row(int16_t from) {
 [[gnu::noinline]] bool report() {
     WatchState& w = ws();
     const WatchShape& s = w.shape;
-    uint8_t at = s.top; // the old row this one is compared with
-    for (uint8_t r = s.top; r <= s.bottom; ++r, ++at) {
-        uint16_t old = at <= s.bottom ? w.sig[at] : 0;
+    w.at = s.top;
+    for (uint8_t r = s.top; r <= s.bottom; ++r, ++w.at) {
+        uint16_t old = w.at <= s.bottom ? w.sig[w.at] : 0;
         uint16_t h = row_sig(r, old);
         if (h != old && h != 0) {
-            uint8_t j = at;
+            uint8_t j = w.at;
             while (++j <= s.bottom && w.sig[j] != h) {
             }
             if (j <= s.bottom)
-                at = j;
+                w.at = j;
             else if (!(w.edited && w.append_at == s.left &&
                        r == seam_far_byte(BDA_SEG, BDA_CURSOR + 1)) &&
                      !speak_row(w.append_at))
