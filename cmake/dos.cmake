@@ -46,9 +46,10 @@ set(DOS_CXX_FLAGS
 set(DOS_LINK_FLAGS -m16 -nostdlib -static -Wl,--build-id=none -Wl,--gc-sections
   -Wl,--no-warn-rwx-segments -Wl,-z,noexecstack -Wl,-T,${DOS_LINKER_SCRIPT})
 
-# g++'s own flags, which clang does not know: they leave the DOS compile commands that
-# clang-tidy reads (the code they compile is the same).
-set(DOS_GXX_ONLY_FLAGS -mpreferred-stack-boundary=2 -fcallgraph-info=su -malign-data=abi)
+# g++'s own flags, which clang does not know or ignores with a warning: they leave the
+# DOS compile commands that clang-tidy reads (the code they compile is the same).
+set(DOS_GXX_ONLY_FLAGS -mpreferred-stack-boundary=2 -fcallgraph-info=su -malign-data=abi
+  -fno-caller-saves)
 
 # Compiles one source (C++ or assembly) of the DOS target into OUT_VAR's object.
 function(vestrel_dos_object src out_var)
