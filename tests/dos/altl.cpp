@@ -22,10 +22,12 @@ int vestrel_main() {
     r.ax = 0x0500; // store a key: Alt+L (scan 26h, no character)
     r.cx = 0x2600;
     seam_int(0x16, r);
+    tool_clock_begin();
     uint32_t start = tool_clocks();
     r.ax = 0x0100;
     seam_int(0x16, r);
     uint32_t us = tool_clocks_us(tool_clocks() - start);
+    tool_clock_end();
     tool_drain_com1(3);
     tool_put("\r\naltl us ");
     tool_put_dec(uint16_t(us > 65535 ? 65535 : us));

@@ -3,6 +3,27 @@
 #pragma once
 #include "dos_tool.h"
 
+// The BIOS runs channel 0 as a square wave, whose count runs down twice a tick by twos:
+// a count read then cannot tell the two halves apart, and a time taken from two reads
+// may be a whole tick out. While a tool times, the channel runs as a rate generator at
+// the same rate, counting down once a tick by ones; tool_clock_end sets it back.
+inline void tool_clock_begin() {
+    bool was = seam_irq_enabled();
+    seam_cli();
+    seam_out(0x43, 0x34); // channel 0, both bytes, rate generator
+    seam_out(0x40, 0x00); // 65536: the BIOS's tick
+    seam_out(0x40, 0x00);
+    if (was) seam_sti();
+}
+inline void tool_clock_end() {
+    bool was = seam_irq_enabled();
+    seam_cli();
+    seam_out(0x43, 0x36); // channel 0, both bytes, square wave
+    seam_out(0x40, 0x00);
+    seam_out(0x40, 0x00);
+    if (was) seam_sti();
+}
+
 inline uint32_t tool_clocks() {
     bool was = seam_irq_enabled();
     seam_cli();

@@ -7,6 +7,7 @@ int vestrel_main() {
     uint16_t n = uint16_t(tool_number_arg(0, 1000));
     static const char LINE[] = "The quick brown fox jumps over the lazy dog 0123\r\n";
     seam_sti();
+    tool_clock_begin();
     uint32_t start = tool_clocks();
     for (uint16_t i = 0; i < n; ++i)
         for (const char* p = LINE; *p; ++p) {
@@ -17,6 +18,7 @@ int vestrel_main() {
             seam_int(0x10, r);
         }
     uint32_t ms = tool_clocks_ms(tool_clocks() - start);
+    tool_clock_end();
     tool_put("lines ");
     tool_put_dec(n);
     tool_put(" ms ");
