@@ -24,6 +24,11 @@ struct CommandsState {
     uint16_t tick_hook_busy = 0;
     uint16_t idle_hook_busy = 0;
     uint16_t video_hook_busy = 0;
+    // The video services' entry passes writes to the BIOS itself (video_fast_refresh),
+    // and marks with the handler's level a write it has passed that the handler must
+    // still follow up.
+    uint8_t video_fast_writes = 0;
+    uint16_t video_written = 0;
     uint16_t deferred_busy = 0;
     // Resident landing places for far copies: the BIOS keyboard buffer (head, tail,
     // sixteen slots) and the InDOS byte.

@@ -184,42 +184,84 @@ void idle_handler(HookRegs* f, HookBlock* b) {
     c.idle_hook_busy = 0;
 }
 
+namespace {
+
+bool is_video_write(uint8_t fn) {
+    return fn == VIDEO_WRITE_CHAR_ATTR || fn == VIDEO_WRITE_CHAR || fn == VIDEO_TELETYPE;
+}
+
+bool screen_echo_speaks(uint8_t echo) {
+    return echo == SCREEN_ECHO_ON || echo == SCREEN_ECHO_AUTO;
+}
+
+} // namespace
+
+VideoPath video_call_path(const Resident& r, uint8_t fn) {
+    if (!is_video_write(fn)) return VIDEO_PASS;
+    return r.commands.video_fast_writes ? VIDEO_FAST_WRITE : VIDEO_HANDLER;
+}
+
+bool video_fast_written(Resident& r, uint16_t cursor, uint16_t nesting) {
+    r.screen.review.row = hi(cursor);
+    r.screen.review.column = lo(cursor);
+    r.commands.last_typed = 0;
+    if (lo(cursor) != 0) return false;
+    r.commands.video_written = uint16_t(nesting + 1);
+    return true;
+}
+
+void video_fast_refresh(Resident& r) {
+    bool fast = r.hooks.live && !r.commands.video_hook_busy &&
+                !screen_echo_speaks(r.settings.rs.screen_echo);
+    r.commands.video_fast_writes = fast ? 1 : 0;
+}
+
 // After the BIOS has written a character: the review position follows the cursor and
-// the character is spoken by the screen-echo setting, within the output window.
+// the character is spoken by the screen-echo setting, within the output window. A write
+// the entry has already passed to the BIOS comes here only when it left the cursor in
+// column 0, with the screen echo off.
 void video_service_handler(HookRegs* f, HookBlock* b) {
-    if (hook_held_back(f, b)) return;
     CommandsState& c = commands_state();
+    bool written = c.video_written == b->nesting;
+    c.video_written = 0;
+    if (!written && hook_held_back(f, b)) return;
     uint8_t fn = hi(f->ax);
     uint8_t ch = lo(f->ax);
-    bool write = fn == VIDEO_WRITE_CHAR_ATTR || fn == VIDEO_WRITE_CHAR || fn == VIDEO_TELETYPE;
+    bool write = written || is_video_write(fn);
     // The cell the character goes to: the cursor before the write.
-    uint16_t at = write ? far_peek16(FarPtr{BDA_CURSOR, BDA_SEG}) : 0;
+    uint16_t at = write && !written ? far_peek16(FarPtr{BDA_CURSOR, BDA_SEG}) : 0;
     int16_t row = hi(at), col = lo(at);
     interrupts_off();
-    hook_chain(&b->prev_vector, f);
+    if (!written) hook_chain(&b->prev_vector, f);
     if (write) {
         interrupts_off();
         if (!c.video_hook_busy) {
             c.video_hook_busy = 1;
+            uint8_t fast = c.video_fast_writes;
+            c.video_fast_writes = 0;
             // Page 0's cursor, as video_get_cursor asks the BIOS for it, read from the
             // BIOS data area: no second video call through this hook for each character.
+            // After a fast write the entry has put it there already.
             ScreenPos& rp = review_pos();
-            uint16_t now = far_peek16(FarPtr{BDA_CURSOR, BDA_SEG});
-            rp.row = hi(now);
-            rp.column = lo(now);
+            if (!written) {
+                uint16_t now = far_peek16(FarPtr{BDA_CURSOR, BDA_SEG});
+                rp.row = hi(now);
+                rp.column = lo(now);
+            }
             // The program writing must never wait for speech: what does not fit is
             // dropped, a phrase end or character whole.
             synth_optional_begin();
             if (rp.column == 0) phrase_end();
             const ReaderSettings& s = reader_settings();
-            bool echo = cell_in_window(s.output_window, row, col) &&
-                        (s.screen_echo == SCREEN_ECHO_ON || s.screen_echo == SCREEN_ECHO_AUTO);
+            bool echo = !written && cell_in_window(s.output_window, row, col) &&
+                        screen_echo_speaks(s.screen_echo);
             if (echo && (s.screen_echo == SCREEN_ECHO_ON || ch != c.last_typed))
                 speak_char(ch, false);
             synth_optional_end();
             if (echo) watch_echoed(ch, row, col, fn == VIDEO_TELETYPE);
             c.last_typed = 0;
             interrupts_off();
+            c.video_fast_writes = fast;
             c.video_hook_busy = 0;
         }
     }

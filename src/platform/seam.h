@@ -101,6 +101,9 @@ FarPtr seam_dispatch_entry();
 // The keyboard-services hook's entry: it passes the peeks that need nothing of the hook
 // (kbd_call_passes) straight to the previous handler and the rest to the dispatcher.
 FarPtr seam_kbd_entry();
+// The video services' entry: calls other than character writes go straight to the
+// previous handler, writes as video_call_path decides.
+FarPtr seam_vid_entry();
 FarPtr seam_handler_address(HookHandler h);
 // Far address of this program's serial transmit-interrupt handler (not a hook block).
 FarPtr seam_serial_entry();

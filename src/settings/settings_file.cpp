@@ -1,6 +1,7 @@
 // The 116-byte settings file and the spoken dialogue that loads or saves it.
 #include "settings/settings_file.h"
 
+#include "commands/event_hooks.h"
 #include "platform/bios.h"
 #include "platform/dos.h"
 #include "platform/keys.h"
@@ -81,6 +82,7 @@ int settings_file_read(const char* name) {
         dos_read(handle, p.at, p.length, &got);
     }
     dos_close(handle);
+    video_fast_refresh(vr());
     return 0;
 }
 

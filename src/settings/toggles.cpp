@@ -2,6 +2,7 @@
 // reports of the version and the lock keys.
 #include "settings/toggles.h"
 
+#include "commands/event_hooks.h"
 #include "platform/bios.h"
 #include "platform/resident.h"
 #include "speech/speak.h"
@@ -131,6 +132,7 @@ void say_version() {
 void screen_echo_cycle() {
     say("Screen ");
     cycle(reader_settings().screen_echo, cycle_words(kScreenEchoWords));
+    video_fast_refresh(vr());
 }
 
 void screen_watch_toggle() {

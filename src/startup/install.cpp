@@ -16,24 +16,32 @@
 
 namespace {
 
+// The keyboard and video services enter through entries of their own, which pass the
+// calls that need nothing of the hook straight on; the rest enter the dispatcher.
+enum HookEntry : uint8_t { ENTRY_DISPATCH, ENTRY_KBD, ENTRY_VIDEO };
+
 struct InstallHook {
     uint8_t vector;
     char ident[HOOK_IDENT_SIZE];
-    // The keyboard services enter through their own entry, which passes the peeks
-    // that need nothing of the hook straight on.
-    bool kbd_entry;
+    HookEntry entry;
     HookHandler handler;
 };
 
 // In installation order, indexed by HookId.
 constexpr InstallHook INSTALL_HOOKS[HOOK_COUNT] = {
-    {.vector = 0x09, .ident = "QZ.VORAN.00 KEY", .kbd_entry = false, .handler = key_irq_handler},
-    {.vector = 0x08, .ident = "QZ.VORAN.00TICK", .kbd_entry = false, .handler = tick_handler},
-    {.vector = 0x28, .ident = "QZ.VORAN.00IDLE", .kbd_entry = false, .handler = idle_handler},
-    {.vector = 0x16, .ident = "QZ.VORAN.00 KBD", .kbd_entry = true, .handler = kbd_service_handler},
+    {.vector = 0x09,
+     .ident = "QZ.VORAN.00 KEY",
+     .entry = ENTRY_DISPATCH,
+     .handler = key_irq_handler},
+    {.vector = 0x08, .ident = "QZ.VORAN.00TICK", .entry = ENTRY_DISPATCH, .handler = tick_handler},
+    {.vector = 0x28, .ident = "QZ.VORAN.00IDLE", .entry = ENTRY_DISPATCH, .handler = idle_handler},
+    {.vector = 0x16,
+     .ident = "QZ.VORAN.00 KBD",
+     .entry = ENTRY_KBD,
+     .handler = kbd_service_handler},
     {.vector = 0x10,
      .ident = "QZ.VORAN.00 VID",
-     .kbd_entry = false,
+     .entry = ENTRY_VIDEO,
      .handler = video_service_handler},
 };
 static_assert(INSTALL_HOOKS[KEY_HOOK].vector == 0x09 && INSTALL_HOOKS[TICK_HOOK].vector == 0x08 &&
@@ -225,7 +233,9 @@ void install_go_resident() {
     serial_prepare(at.seg, at.owner);
     for (int id = 0; id < HOOK_COUNT; ++id) {
         const InstallHook& h = INSTALL_HOOKS[id];
-        at.entry = h.kbd_entry ? seam_kbd_entry() : seam_dispatch_entry();
+        at.entry = h.entry == ENTRY_KBD     ? seam_kbd_entry()
+                   : h.entry == ENTRY_VIDEO ? seam_vid_entry()
+                                            : seam_dispatch_entry();
         hook_fill(&vr().hooks.blocks[id], at, h.handler, h.ident, seam_near(s.stacks[id]),
                   HOOK_SLICE_SIZE, HOOK_NESTING_LIMIT);
     }

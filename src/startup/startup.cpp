@@ -3,6 +3,7 @@
 #include "startup/startup.h"
 
 #include "hooks/hook_framework.h"
+#include "commands/event_hooks.h"
 #include "platform/bios.h"
 #include "platform/dos.h"
 #include "platform/keys.h"
@@ -110,8 +111,10 @@ int vestrel_main() {
     console_write("Vestrel installed");
     prepare_resident();
     hook_set_live(true);
+    video_fast_refresh(vr());
     install_go_resident();
     hook_set_live(false);
+    video_fast_refresh(vr());
     remove_own_hooks();
     return EXIT_NOT_RESIDENT;
 }

@@ -5,7 +5,7 @@ if(NOT Python3_FOUND)
   return()
 endif()
 foreach(case hooktest residency no_memory hidden_copy prompt screen_echo settings settings_tool reading_extras
-             peek_count
+             peek_count review_after_output
              watch serial_restore typing_during_read
              stack_marks)
   add_test(NAME dos.${case}

@@ -355,6 +355,22 @@ def case_settings_tool(build, c):
         in_order(c, "loaded at start", phrases(synth), ["reeding", "Screen ", "on", "Exit"])
 
 
+def case_review_after_output(build, c):
+    """With the screen echo off (VESTREL.VRS), VIDPOS writes "abc" by teletype at row 5,
+    column 10 and moves the cursor away through the BIOS; Alt+G then says the review
+    position behind the "abc", not the cursor's."""
+    with tempfile.TemporaryDirectory() as tmp:
+        off = settings_tool_file(build, tmp, "VESTREL.VRS", "screen_echo=off")
+        _, synth = run(build, ["VESTREL", "VIDPOS"],
+                       "--keys", "2:{\\x7B} alt+g {Column } esc {\\x7D}",
+                       "--add", off, tools=["VIDPOS.COM"])
+    runs = re.findall(r"\{(.*?)\}", "".join(synth))
+    if len(runs) != 1:
+        c.failures.append("one VIDPOS run marked on COM1, got %r" % "".join(synth))
+        return
+    c.equal("Alt+G after the output", phrases(runs), ["Row ", "5", " Column ", "13"])
+
+
 def case_peek_count(build, c):
     """Every peek counts for the delayed read, those the keyboard services pass straight
     on included: 60 peeks with nothing waiting, then Down, then 45 peeks pass the hundred

@@ -2,6 +2,10 @@
 // activation key, lock-key announcements, deferred reading mode and screen echo.
 #include "events_fixture.h"
 
+#include "commands/event_hooks.h"
+#include "settings/settings_file.h"
+#include "settings/toggles.h"
+
 #include <functional>
 
 namespace {
@@ -259,4 +263,167 @@ TEST_F(EventHooksTest, OnlyCharacterWritesAreEchoed) {
     app_cursor(1, 1);
     EXPECT_EQ(speech(), "mno");
     EXPECT_EQ(sim::video_row_text(3).substr(0, 7), "aommmmf");
+}
+
+// With the screen echo off the entry writes for itself, and the handler runs only after
+// a write that leaves the cursor in column 0: what is said (a phrase end for each such
+// write) and where the review position ends up (behind the last write, whatever moves
+// the cursor afterwards) are what the handler alone gives.
+TEST_F(EventHooksTest, FastWritesSpeakAndPlaceAsTheHandlerDoes) {
+    auto text = [](const char* s, uint8_t fn = 0x0E) {
+        while (*s) app_write(uint8_t(*s++), fn);
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        const char* spoken;
+        int row, col;
+    } cases[] = {
+        {"line ends", [&] { app_cursor(2, 3), text("ab\r\ncd"); }, "\\r\\r", 3, 2},
+        {"wrap at the last column", [&] { app_cursor(4, 78), text("xyz"); }, "\\r", 5, 1},
+        {"09h in column 0", [&] { app_cursor(6, 0), text("mmm", 0x09); }, "\\r\\r\\r", 6, 0},
+        {"0Ah elsewhere", [&] { app_cursor(6, 5), text("n", 0x0A); }, "", 6, 5},
+        {"backspace into column 0, a bell there", [&] { app_cursor(7, 1), text("\b\a"); }, "\\r\\r",
+         7, 0},
+        {"the cursor moved after the writes",
+         [&] { app_cursor(2, 3), text("abc"), app_cursor(10, 10); }, "", 2, 6},
+        {"a scroll at the bottom", [&] { app_cursor(24, 10), text("\n"); }, "", 24, 10},
+        {"a typed key between writes",
+         [&] {
+             text("a");
+             press("x");
+             app_write(lo(app_read()));
+             press("y");
+             app_read();
+         },
+         "\\rx\\r\\ry\\r", 0, 2},
+    };
+    struct Outcome {
+        std::string said;
+        int row, col;
+    };
+    auto run = [this](const Case& c, bool fast) {
+        boot(screen());
+        vr().settings.rs.screen_echo = SCREEN_ECHO_OFF;
+        video_fast_refresh(vr());
+        if (!fast) vr().commands.video_fast_writes = 0;
+        speech();
+        c.act();
+        Outcome o;
+        o.said = speech();
+        o.row = review_pos().row;
+        o.col = review_pos().column;
+        return o;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Outcome fast = run(c, true), handler = run(c, false);
+        EXPECT_EQ(fast.said, c.spoken);
+        EXPECT_EQ(handler.said, c.spoken);
+        EXPECT_EQ(fast.row * 100 + fast.col, c.row * 100 + c.col);
+        EXPECT_EQ(handler.row * 100 + handler.col, c.row * 100 + c.col);
+    }
+}
+
+// A change of the screen echo reaches the entry at once: turned on, the next write is
+// spoken; a settings file that turns it off lets the entry write alone again.
+TEST_F(EventHooksTest, ScreenEchoChangesReachTheVideoEntry) {
+    vr().settings.rs.screen_echo = SCREEN_ECHO_OFF;
+    video_fast_refresh(vr());
+    speech();
+    app_write('a');
+    EXPECT_EQ(speech(), "");
+    screen_echo_cycle(); // off -> on
+    speech();
+    app_write('b');
+    EXPECT_EQ(speech(), "b");
+    dir_.write("OFF.SET", std::string(116, '\0'));
+    ASSERT_EQ(settings_file_read("OFF.SET"), 0);
+    EXPECT_EQ(vr().commands.video_fast_writes, 1);
+    app_write('c');
+    EXPECT_EQ(speech(), "");
+}
+
+// The entry's own writes need no dispatcher: with every call refused there (a nesting
+// limit of 0), a fast write still reaches the screen and moves the review position,
+// while a write for the handler is refused whole.
+TEST_F(EventHooksTest, FastWritesNeedNoDispatcher) {
+    for (uint8_t echo : {SCREEN_ECHO_OFF, SCREEN_ECHO_AUTO}) {
+        SCOPED_TRACE(int(echo));
+        boot(screen());
+        vr().settings.rs.screen_echo = echo;
+        video_fast_refresh(vr());
+        app_cursor(3, 0);
+        vr().hooks.blocks[VID_HOOK].nesting_limit = 0;
+        app_write('x');
+        app_write('y');
+        bool fast = echo == SCREEN_ECHO_OFF;
+        EXPECT_EQ(sim::video_row_text(3).substr(0, 3), fast ? "xyc" : "abc");
+        EXPECT_EQ(review_pos().column, fast ? 2 : 0);
+    }
+}
+
+// The video services' entry: which calls it passes on, which writes it does itself and
+// what it leaves for the handler, over the record's fields as the assembly reads them.
+TEST(VideoEntryTest, DecidesByTheFunctionAndTheFastFlag) {
+    static Resident r;
+    struct Path {
+        uint8_t fn, fast;
+        VideoPath path;
+    } paths[] = {
+        {0x0E, 1, VIDEO_FAST_WRITE}, {0x09, 1, VIDEO_FAST_WRITE}, {0x0A, 1, VIDEO_FAST_WRITE},
+        {0x0E, 0, VIDEO_HANDLER},    {0x09, 0, VIDEO_HANDLER},    {0x0A, 0, VIDEO_HANDLER},
+        {0x00, 0, VIDEO_PASS},       {0x02, 1, VIDEO_PASS},       {0x08, 0, VIDEO_PASS},
+        {0x13, 1, VIDEO_PASS},       {0x0F, 0, VIDEO_PASS},       {0x4F, 1, VIDEO_PASS},
+    };
+    for (const Path& p : paths) {
+        SCOPED_TRACE(testing::Message() << std::hex << int(p.fn) << " fast " << int(p.fast));
+        r = Resident{};
+        r.commands.video_fast_writes = p.fast;
+        EXPECT_EQ(video_call_path(r, p.fn), p.path);
+    }
+
+    // The flag as the C++ side keeps it: only with the hook live and not busy, and a
+    // screen echo that speaks nothing (a value outside the table speaks nothing).
+    struct Flag {
+        uint16_t live, busy;
+        uint8_t echo;
+        uint8_t fast;
+    } flags[] = {
+        {1, 0, SCREEN_ECHO_OFF, 1}, {1, 0, 0xC8, 1},
+        {1, 0, SCREEN_ECHO_ON, 0},  {1, 0, SCREEN_ECHO_AUTO, 0},
+        {0, 0, SCREEN_ECHO_OFF, 0}, {1, 1, SCREEN_ECHO_OFF, 0},
+    };
+    for (const Flag& f : flags) {
+        SCOPED_TRACE(testing::Message() << f.live << f.busy << " echo " << int(f.echo));
+        r = Resident{};
+        r.hooks.live = f.live;
+        r.commands.video_hook_busy = f.busy;
+        r.settings.rs.screen_echo = f.echo;
+        video_fast_refresh(r);
+        EXPECT_EQ(r.commands.video_fast_writes, f.fast);
+    }
+
+    // After a fast write: the review position goes to the cursor, the typed key is
+    // forgotten, and column 0 (a phrase end) calls the handler at the next level.
+    struct Written {
+        uint16_t cursor, nesting;
+        bool handler;
+        uint16_t mark;
+    } written[] = {
+        {0x0305, 0, false, 0},
+        {0x1850, 0, false, 0},
+        {0x0400, 0, true, 1},
+        {0x0000, 2, true, 3},
+    };
+    for (const Written& w : written) {
+        SCOPED_TRACE(testing::Message() << std::hex << w.cursor << " level " << w.nesting);
+        r = Resident{};
+        r.commands.last_typed = 'x';
+        EXPECT_EQ(video_fast_written(r, w.cursor, w.nesting), w.handler);
+        EXPECT_EQ(r.screen.review.row, hi(w.cursor));
+        EXPECT_EQ(r.screen.review.column, lo(w.cursor));
+        EXPECT_EQ(r.commands.last_typed, 0);
+        EXPECT_EQ(r.commands.video_written, w.mark);
+    }
 }

@@ -269,6 +269,53 @@ kbd_entry:
         ljmp    *%cs:kbd_fast_prev_vector
         .size kbd_entry, . - kbd_entry
 
+# The video services hook's entry (video_call_path and video_fast_written in
+# event_hooks.cpp, over the same fields): a call other than a character write goes
+# straight on; while vid_fast_writes allows, a write goes to the previous handler from
+# here, on the interrupted stack (10 bytes beyond the interrupt's 6 while the BIOS
+# runs, 14 at most, fewer than the dispatcher's 28), and only a write that leaves page 0's cursor
+# in column 0 then enters hook_dispatch, the stack as it was at entry, marked for the
+# handler's level so that the handler does not write it again. Interrupts stay disabled
+# from the INT to the end, as the BIOS's interrupt return restores the flags pushed here.
+        .globl vid_entry
+        .type vid_entry, @function
+vid_entry:
+        cmp     $0x0E, %ah
+        je      1f
+        cmp     $0x09, %ah
+        je      1f
+        cmp     $0x0A, %ah
+        jne     3f                      # not a write
+1:      cmpb    $0, %cs:vid_fast_writes
+        je      hook_dispatch
+        pushf
+        lcall   *%cs:vid_fast_prev_vector
+        push    %ds
+        push    %ax
+        pushw   $0                      # the BIOS data area: page 0's cursor
+        pop     %ds
+        mov     0x450, %ax              # the column, then the row
+        mov     %al, %cs:vid_fast_review_column
+        movb    $0, %cs:vid_fast_review_column+1
+        mov     %ah, %cs:vid_fast_review_row
+        movb    $0, %cs:vid_fast_review_row+1
+        test    %al, %al
+        pop     %ax
+        pop     %ds
+        movw    $0, %cs:vid_fast_last_typed
+        je      2f
+        add     $4, %sp                 # the block's far call
+        iret
+2:      push    %ax
+        mov     %cs:vid_fast_nesting, %ax
+        inc     %ax
+        mov     %ax, %cs:vid_fast_written
+        pop     %ax
+        jmp     hook_dispatch
+3:      add     $4, %sp
+        ljmp    *%cs:vid_fast_prev_vector
+        .size vid_entry, . - vid_entry
+
 
         # dos_stack_limit is the stack_limit word of the Resident record's platform
         # part (seam_dos.cpp defines the symbol at its offset).

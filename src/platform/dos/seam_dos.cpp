@@ -21,6 +21,7 @@ void dos_far_copy(uint32_t dst, uint32_t src, uint16_t n);
 // dispatch.S
 void hook_dispatch();
 void kbd_entry();
+void vid_entry();
 // Called by entry.S.
 uint16_t dos_stack_top();
 int dos_main();
@@ -58,6 +59,30 @@ static_assert(sizeof(SettingsState::rs.pending_read) == 1 &&
           "i"(offsetof(Resident, commands.poll_count)),
           "i"(offsetof(Resident, hooks.blocks[KBD_HOOK].prev_vector)),
           "i"(int(KBD_PEEKS_BEFORE_READ)));
+}
+
+// The fields vid_entry reads and writes, by the widths it uses.
+static_assert(sizeof(CommandsState::video_fast_writes) == 1 &&
+                  sizeof(CommandsState::video_written) == 2 &&
+                  sizeof(CommandsState::last_typed) == 2 && sizeof(ScreenPos::row) == 2 &&
+                  sizeof(ScreenPos::column) == 2 && sizeof(HookBlock::nesting) == 2,
+              "vid_entry compares a byte and moves words");
+
+[[gnu::used]] static void vid_fast_symbols() {
+    asm(".globl vid_fast_writes\n\t.set vid_fast_writes, g_resident + %c0\n\t"
+        ".globl vid_fast_written\n\t.set vid_fast_written, g_resident + %c1\n\t"
+        ".globl vid_fast_last_typed\n\t.set vid_fast_last_typed, g_resident + %c2\n\t"
+        ".globl vid_fast_review_row\n\t.set vid_fast_review_row, g_resident + %c3\n\t"
+        ".globl vid_fast_review_column\n\t.set vid_fast_review_column, g_resident + %c6\n\t"
+        ".globl vid_fast_nesting\n\t.set vid_fast_nesting, g_resident + %c4\n\t"
+        ".globl vid_fast_prev_vector\n\t.set vid_fast_prev_vector, g_resident + %c5"
+        :
+        : "i"(offsetof(Resident, commands.video_fast_writes)),
+          "i"(offsetof(Resident, commands.video_written)),
+          "i"(offsetof(Resident, commands.last_typed)), "i"(offsetof(Resident, screen.review.row)),
+          "i"(offsetof(Resident, hooks.blocks[VID_HOOK].nesting)),
+          "i"(offsetof(Resident, hooks.blocks[VID_HOOK].prev_vector)),
+          "i"(offsetof(Resident, screen.review.column)));
 }
 
 static uint32_t far_word(FarPtr p) {
@@ -212,6 +237,10 @@ STARTUP_CODE FarPtr seam_dispatch_entry() {
 
 STARTUP_CODE FarPtr seam_kbd_entry() {
     return {uint16_t(uintptr_t(&kbd_entry)), cs_value()};
+}
+
+STARTUP_CODE FarPtr seam_vid_entry() {
+    return {uint16_t(uintptr_t(&vid_entry)), cs_value()};
 }
 
 STARTUP_CODE FarPtr seam_handler_address(HookHandler h) {

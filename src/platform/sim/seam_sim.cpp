@@ -121,7 +121,12 @@ uint16_t seam_es() {
 
 // Native code has no segment of its own; handlers are numbered in a code segment
 // that holds nothing else, the same for every copy as the real program's code is.
-enum : uint16_t { SIM_CODE_SEG = 0xF100, SIM_DISPATCH_OFF = 0x0010, SIM_KBD_ENTRY_OFF = 0x0020 };
+enum : uint16_t {
+    SIM_CODE_SEG = 0xF100,
+    SIM_DISPATCH_OFF = 0x0010,
+    SIM_KBD_ENTRY_OFF = 0x0020,
+    SIM_VID_ENTRY_OFF = 0x0030,
+};
 static std::vector<HookHandler>& handlers() {
     static std::vector<HookHandler> h;
     return h;
@@ -131,9 +136,14 @@ FarPtr seam_dispatch_entry() {
     return {SIM_DISPATCH_OFF, SIM_CODE_SEG};
 }
 
-// The simulated dispatcher models the keyboard services' own entry too (sim_hooks.cpp).
+// The simulated dispatcher models the keyboard and video services' own entries too
+// (sim_hooks.cpp).
 FarPtr seam_kbd_entry() {
     return {SIM_KBD_ENTRY_OFF, SIM_CODE_SEG};
+}
+
+FarPtr seam_vid_entry() {
+    return {SIM_VID_ENTRY_OFF, SIM_CODE_SEG};
 }
 
 FarPtr seam_handler_address(HookHandler h) {

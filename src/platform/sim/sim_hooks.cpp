@@ -3,6 +3,7 @@
 // hook's private stack are real simulated addresses, so the frame's SS:SP, the 28 bytes
 // the dispatcher leaves on the interrupted stack and the slice bookkeeping are exactly
 // what a real PC would show; only the handler's own C++ frames live on the host stack.
+#include "commands/event_hooks.h"
 #include "commands/kbd_hook.h"
 #include "hooks/hook_framework.h"
 #include "platform/bios.h"
@@ -105,8 +106,32 @@ bool kbd_entry_passes(FarPtr at, Regs& r) {
     return passes;
 }
 
+// The video services' own entry (vid_entry on DOS): what video_call_path decides, over
+// the block's copy's record. True when the call is done; otherwise it goes on into the
+// dispatcher, after a fast write with the stack as at entry and the registers as the
+// BIOS left them.
+bool vid_entry_done(FarPtr at, Regs& r) {
+    auto* block = reinterpret_cast<HookBlock*>(mem() + linear(at));
+    if (!far_equal(block->dispatch_target, seam_vid_entry())) return false;
+    const uint16_t saved_ds = current_ds();
+    Resident* const saved_record = g_resident_current;
+    enter_copy(block->handler_ds);
+    VideoPath path = video_call_path(vr(), hi(r.ax));
+    enter_copy(saved_ds);
+    g_resident_current = saved_record;
+    if (path == VIDEO_HANDLER) return false;
+    run_target(block->prev_vector, r);
+    if (path == VIDEO_PASS) return true;
+    enter_copy(block->handler_ds);
+    bool handler = video_fast_written(vr(), peek16(BDA_SEG, BDA_CURSOR), block->nesting);
+    enter_copy(saved_ds);
+    g_resident_current = saved_record;
+    return !handler;
+}
+
 void dispatch(FarPtr at, Regs& r) {
     if (kbd_entry_passes(at, r)) return;
+    if (vid_entry_done(at, r)) return;
     bool entry_if = irq_enabled();
     const FarPtr entry_stack = g_stack, entry_code = g_code;
     // The interrupt's return frame, then the block's far call to the dispatcher.

@@ -200,7 +200,8 @@ void run_target(FarPtr target, Regs& r) {
     if (g_dispatcher && at + 6 <= MEM_SIZE && g_mem[at] == 0x90 && g_mem[at + 1] == 0x9A) {
         FarPtr called = {peek16(target.seg, uint16_t(target.off + 2)),
                          peek16(target.seg, uint16_t(target.off + 4))};
-        if (far_equal(called, seam_dispatch_entry()) || far_equal(called, seam_kbd_entry())) {
+        if (far_equal(called, seam_dispatch_entry()) || far_equal(called, seam_kbd_entry()) ||
+            far_equal(called, seam_vid_entry())) {
             g_dispatcher(target, r);
             return;
         }
