@@ -72,6 +72,9 @@ SECTIONS
         . = ALIGN(16);
         __startup_end = .;
     }
+    /* The assembly's empty relocation sections, here rather than placed by the linker
+       wherever the start-up part happens to end; checked empty below. */
+    .rel.dyn (NOLOAD) : { *(.rel.*) }
     /DISCARD/ : { *(.comment) *(.note .note.*) *(.eh_frame .eh_frame_hdr) *(.got .got.plt .plt) }
 }
 
@@ -86,4 +89,5 @@ __startup_last = __startup_load_end - 1;
 
 ASSERT(SIZEOF(.ctors_check) == 0,
        "global constructors or destructors: resident data must be constant-initialised")
+ASSERT(SIZEOF(.rel.dyn) == 0, "relocations left: a flat image can apply none")
 ASSERT(__startup_end <= 0xF000, "the program does not fit its 64 KiB segment")
