@@ -294,11 +294,10 @@ vid_entry:
         push    %ax
         pushw   $0                      # the BIOS data area: page 0's cursor
         pop     %ds
-        mov     0x450, %ax              # the column, then the row
-        mov     %al, %cs:vid_fast_review_column
-        movb    $0, %cs:vid_fast_review_column+1
-        mov     %ah, %cs:vid_fast_review_row
-        movb    $0, %cs:vid_fast_review_row+1
+        movzbw  0x451, %ax              # the row
+        mov     %ax, %cs:vid_fast_review_row
+        movzbw  0x450, %ax              # the column
+        mov     %ax, %cs:vid_fast_review_column
         test    %al, %al
         pop     %ax
         pop     %ds
