@@ -272,11 +272,12 @@ kbd_entry:
 # The video services hook's entry (video_call_path and video_fast_written in
 # event_hooks.cpp, over the same fields): a call other than a character write goes
 # straight on; while vid_fast_writes allows, a write goes to the previous handler from
-# here, on the interrupted stack (10 bytes beyond the interrupt's 6 while the BIOS
-# runs, 14 at most, fewer than the dispatcher's 28), and only a write that leaves page 0's cursor
-# in column 0 then enters hook_dispatch, the stack as it was at entry, marked for the
-# handler's level so that the handler does not write it again. Interrupts stay disabled
-# from the INT to the end, as the BIOS's interrupt return restores the flags pushed here.
+# here, on the interrupted stack (10 bytes at most beyond the interrupt's 6, the BIOS's
+# own on top while it runs, against the dispatcher's 28), and only a write that leaves
+# page 0's cursor in column 0 then enters hook_dispatch, the stack as it was at entry,
+# marked for the handler's level so that the handler does not write it again. The
+# previous handler's interrupt return restores the flags pushed here, interrupts
+# disabled, as the INT left them.
         .globl vid_entry
         .type vid_entry, @function
 vid_entry:
