@@ -216,52 +216,62 @@ void video_fast_refresh(Resident& r) {
     r.commands.video_fast_writes = fast ? 1 : 0;
 }
 
+// A write the entry has passed to the BIOS that left the cursor in column 0 (the review
+// position and the typed key the entry has seen to): its phrase end, dropped when it
+// does not fit, as the handler's own is. Writes nested meanwhile find the hook busy.
+[[gnu::noinline]] void video_follow_up(CommandsState& c) {
+    c.video_written = 0;
+    interrupts_off();
+    if (c.video_hook_busy) return;
+    c.video_hook_busy = 1;
+    c.video_fast_writes = 0;
+    synth_optional_begin();
+    phrase_end();
+    synth_optional_end();
+    interrupts_off();
+    c.video_hook_busy = 0;
+    video_fast_refresh(vr());
+}
+
 // After the BIOS has written a character: the review position follows the cursor and
-// the character is spoken by the screen-echo setting, within the output window. A write
-// the entry has already passed to the BIOS comes here only when it left the cursor in
-// column 0, with the screen echo off.
+// the character is spoken by the screen-echo setting, within the output window. The
+// entry sends here only the writes it leaves to the handler (video_call_path), and those
+// it has written itself that need a phrase end.
 void video_service_handler(HookRegs* f, HookBlock* b) {
     CommandsState& c = commands_state();
-    bool written = c.video_written == b->nesting;
-    c.video_written = 0;
-    if (!written && hook_held_back(f, b)) return;
+    if (c.video_written == b->nesting) return video_follow_up(c);
+    if (hook_held_back(f, b)) return;
     uint8_t fn = hi(f->ax);
     uint8_t ch = lo(f->ax);
-    bool write = written || is_video_write(fn);
+    bool write = is_video_write(fn);
     // The cell the character goes to: the cursor before the write.
-    uint16_t at = write && !written ? far_peek16(FarPtr{BDA_CURSOR, BDA_SEG}) : 0;
+    uint16_t at = write ? far_peek16(FarPtr{BDA_CURSOR, BDA_SEG}) : 0;
     int16_t row = hi(at), col = lo(at);
     interrupts_off();
-    if (!written) hook_chain(&b->prev_vector, f);
+    hook_chain(&b->prev_vector, f);
     if (write) {
         interrupts_off();
         if (!c.video_hook_busy) {
             c.video_hook_busy = 1;
-            uint8_t fast = c.video_fast_writes;
-            c.video_fast_writes = 0;
             // Page 0's cursor, as video_get_cursor asks the BIOS for it, read from the
             // BIOS data area: no second video call through this hook for each character.
-            // After a fast write the entry has put it there already.
             ScreenPos& rp = review_pos();
-            if (!written) {
-                uint16_t now = far_peek16(FarPtr{BDA_CURSOR, BDA_SEG});
-                rp.row = hi(now);
-                rp.column = lo(now);
-            }
+            uint16_t now = far_peek16(FarPtr{BDA_CURSOR, BDA_SEG});
+            rp.row = hi(now);
+            rp.column = lo(now);
             // The program writing must never wait for speech: what does not fit is
             // dropped, a phrase end or character whole.
             synth_optional_begin();
             if (rp.column == 0) phrase_end();
             const ReaderSettings& s = reader_settings();
-            bool echo = !written && cell_in_window(s.output_window, row, col) &&
-                        screen_echo_speaks(s.screen_echo);
+            bool echo =
+                cell_in_window(s.output_window, row, col) && screen_echo_speaks(s.screen_echo);
             if (echo && (s.screen_echo == SCREEN_ECHO_ON || ch != c.last_typed))
                 speak_char(ch, false);
             synth_optional_end();
             if (echo) watch_echoed(ch, row, col, fn == VIDEO_TELETYPE);
             c.last_typed = 0;
             interrupts_off();
-            c.video_fast_writes = fast;
             c.video_hook_busy = 0;
         }
     }
