@@ -3,16 +3,20 @@
 #pragma once
 #include "platform/seam.h"
 
-// INT 21h with AX..DX; DS and ES are the program's segment.
-inline Regs tool_dos(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
+// Interrupt n with AX..DX, the other registers 0; DS and ES are the program's segment.
+inline Regs tool_int(uint8_t n, uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
     Regs r = {};
     r.ax = ax;
     r.bx = bx;
     r.cx = cx;
     r.dx = dx;
     r.ds = r.es = seam_ds();
-    seam_int(0x21, r);
+    seam_int(n, r);
     return r;
+}
+
+inline Regs tool_dos(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
+    return tool_int(0x21, ax, bx, cx, dx);
 }
 
 inline uint16_t tool_len(const char* s) {
@@ -78,4 +82,11 @@ inline void tool_drain_com1(int ticks) {
     uint16_t start = tool_peek16(0x40, 0x6C);
     while (uint16_t(tool_peek16(0x40, 0x6C) - start) < ticks) {
     }
+}
+
+// A byte straight to COM1 through the BIOS (INT 14h), once what Vestrel queued before has
+// gone out: it marks where a tool's part of the synthesizer's bytes begins or ends.
+inline void tool_mark_com1(char c) {
+    tool_drain_com1(2);
+    tool_int(0x14, uint16_t(0x0100 | uint8_t(c)));
 }

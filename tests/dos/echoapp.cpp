@@ -9,36 +9,24 @@
 namespace {
 
 void teletype(char c) {
-    Regs r = {};
-    r.ax = uint16_t(0x0E00 | uint8_t(c));
-    r.ds = r.es = seam_ds();
-    seam_int(0x10, r);
+    tool_int(0x10, uint16_t(0x0E00 | uint8_t(c)));
 }
 
 void write(const char* s) {
     while (*s) teletype(*s++);
 }
 
-void mark(char c) {
-    tool_drain_com1(2);
-    Regs r = {};
-    r.ax = uint16_t(0x0100 | uint8_t(c));
-    seam_int(0x14, r);
-}
-
 } // namespace
 
 int vestrel_main() {
-    mark('{');
+    tool_mark_com1('{');
     for (int n = 0; n < 64; ++n) {
-        Regs r = {};
-        r.ds = r.es = seam_ds();
-        seam_int(0x16, r);
+        Regs r = tool_int(0x16, 0x0000);
         if (lo(r.ax) == 27) break;
         if (lo(r.ax) == 0) continue;
         teletype(char(lo(r.ax)));
         write("yes\r\n");
     }
-    mark('}');
+    tool_mark_com1('}');
     return 0;
 }

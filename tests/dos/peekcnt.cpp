@@ -11,12 +11,7 @@ namespace {
 enum : uint16_t { SCAN_F10 = 0x4400, SCAN_DOWN = 0x5000 };
 
 Regs kbd(uint16_t ax, uint16_t cx = 0) {
-    Regs r = {};
-    r.ax = ax;
-    r.cx = cx;
-    r.ds = r.es = seam_ds();
-    seam_int(0x16, r);
-    return r;
+    return tool_int(0x16, ax, 0, cx);
 }
 
 bool key_waits() {

@@ -7,11 +7,7 @@
 namespace {
 
 void video(uint16_t ax, uint16_t bx = 0) {
-    Regs r = {};
-    r.ax = ax;
-    r.bx = bx;
-    r.ds = r.es = seam_ds();
-    seam_int(0x10, r);
+    tool_int(0x10, ax, bx);
 }
 
 } // namespace

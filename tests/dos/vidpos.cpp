@@ -8,19 +8,7 @@
 namespace {
 
 void video(uint16_t ax, uint16_t dx = 0) {
-    Regs r = {};
-    r.ax = ax;
-    r.bx = 0x0007;
-    r.dx = dx;
-    r.ds = r.es = seam_ds();
-    seam_int(0x10, r);
-}
-
-void mark(char c) {
-    tool_drain_com1(2);
-    Regs r = {};
-    r.ax = uint16_t(0x0100 | uint8_t(c));
-    seam_int(0x14, r);
+    tool_int(0x10, ax, 0x0007, 0, dx);
 }
 
 } // namespace
@@ -29,13 +17,10 @@ int vestrel_main() {
     video(0x0200, 0x050A);
     for (const char* p = "abc"; *p; ++p) video(uint16_t(0x0E00 | uint8_t(*p)));
     video(0x0200, 0x1428);
-    mark('{');
+    tool_mark_com1('{');
     for (int n = 0; n < 16; ++n) {
-        Regs r = {};
-        r.ds = r.es = seam_ds();
-        seam_int(0x16, r);
-        if (lo(r.ax) == 27) break;
+        if (lo(tool_int(0x16, 0x0000).ax) == 27) break;
     }
-    mark('}');
+    tool_mark_com1('}');
     return 0;
 }

@@ -39,6 +39,17 @@
     jb .Lrefuse
     .endm
 
+/* EAX := vector AL (offset, then segment) from the table at 0:0; ECX is used. */
+    .macro VECTOR_TO_EAX
+    movzbl %al, %ecx
+    shlw $2, %cx
+    pushw %es
+    pushw $0
+    popw %es
+    movl %es:(%ecx), %eax
+    popw %es
+    .endm
+
     .globl dos_call_far
     .type dos_call_far, @function
 dos_call_far:
@@ -51,13 +62,7 @@ dos_call_far:
     .type dos_int, @function
 dos_int:
     STACK_CHECK
-    movzbl %al, %ecx
-    shlw $2, %cx
-    pushw %es
-    pushw $0
-    popw %es
-    movl %es:(%ecx), %eax       /* the vector: offset, then segment */
-    popw %es
+    VECTOR_TO_EAX
     pushfw
     popw %cx
     xorw 18(%edx), %cx
@@ -141,13 +146,7 @@ dos_int:
     .type dos_bios_int, @function
 dos_bios_int:
     STACK_CHECK
-    movzbl %al, %ecx
-    shlw $2, %cx
-    pushw %es
-    pushw $0
-    popw %es
-    movl %es:(%ecx), %eax       /* the vector: offset, then segment */
-    popw %es
+    VECTOR_TO_EAX
     pushl %ebp
     pushl %edi
     pushl %esi

@@ -73,16 +73,16 @@ static_assert(sizeof(CommandsState::video_fast_writes) == 1 &&
         ".globl vid_fast_written\n\t.set vid_fast_written, g_resident + %c1\n\t"
         ".globl vid_fast_last_typed\n\t.set vid_fast_last_typed, g_resident + %c2\n\t"
         ".globl vid_fast_review_row\n\t.set vid_fast_review_row, g_resident + %c3\n\t"
-        ".globl vid_fast_review_column\n\t.set vid_fast_review_column, g_resident + %c6\n\t"
-        ".globl vid_fast_nesting\n\t.set vid_fast_nesting, g_resident + %c4\n\t"
-        ".globl vid_fast_prev_vector\n\t.set vid_fast_prev_vector, g_resident + %c5"
+        ".globl vid_fast_review_column\n\t.set vid_fast_review_column, g_resident + %c4\n\t"
+        ".globl vid_fast_nesting\n\t.set vid_fast_nesting, g_resident + %c5\n\t"
+        ".globl vid_fast_prev_vector\n\t.set vid_fast_prev_vector, g_resident + %c6"
         :
         : "i"(offsetof(Resident, commands.video_fast_writes)),
           "i"(offsetof(Resident, commands.video_written)),
           "i"(offsetof(Resident, commands.last_typed)), "i"(offsetof(Resident, screen.review.row)),
+          "i"(offsetof(Resident, screen.review.column)),
           "i"(offsetof(Resident, hooks.blocks[VID_HOOK].nesting)),
-          "i"(offsetof(Resident, hooks.blocks[VID_HOOK].prev_vector)),
-          "i"(offsetof(Resident, screen.review.column)));
+          "i"(offsetof(Resident, hooks.blocks[VID_HOOK].prev_vector)));
 }
 
 static uint32_t far_word(FarPtr p) {
