@@ -14,6 +14,9 @@
 # files under SU_DIR, largest first (the return address included; the assembly
 # helpers of platform/dos are not in it).
 # Run as: cmake -DCOM=.. -DELF=.. -DNM=.. -DOBJDUMP=.. -DMAP=.. -DVRL=.. -DOUT=.. -DSTACK=.. -DSU_DIR=.. -P size_report.cmake
+
+# Section names compared as strings, never as the variables of the same name (rodata).
+cmake_policy(SET CMP0054 NEW)
 file(SIZE ${COM} com_size)
 
 # The characters the loader keeps of a parameter file (speech/synth.cpp): eight lines of
