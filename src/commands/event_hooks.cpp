@@ -5,6 +5,7 @@
 
 #include "commands/reading_mode.h"
 #include "platform/bios.h"
+#include "platform/hw/keyboard.h"
 #include "platform/keys.h"
 #include "platform/resident.h"
 #include "screen/video.h"
@@ -18,11 +19,6 @@ namespace {
 
 // Alt+2 as the BIOS stores it: no ASCII code.
 constexpr uint16_t ACTIVATION_KEY = key_word(SCAN_ALT_2, 0);
-
-enum : uint8_t {
-    LOCK_NUM = 0x20,
-    LOCK_CAPS = 0x40,
-};
 
 enum : uint8_t {
     VIDEO_WRITE_CHAR_ATTR = 0x09,

@@ -2,6 +2,7 @@
 // the seam. Software interrupts go through the vector table, so the system's own
 // keyboard and video calls pass through its own hooks.
 #pragma once
+#include "platform/hw/bda.h"
 #include "platform/seam.h"
 
 // Interrupt n (10h..1Ch only) with AX..DX; 0, or -1 and nothing called for other
@@ -33,15 +34,3 @@ uint8_t far_peek8(FarPtr p);
 uint16_t far_peek16(FarPtr p);
 void far_poke8(FarPtr p, uint8_t v);
 void far_poke16(FarPtr p, uint16_t v);
-
-enum : uint16_t {
-    BDA_SEG = 0x0040,
-    BDA_SHIFT_FLAGS = 0x0017,
-    BDA_KBD_HEAD = 0x001A,
-    BDA_KBD_TAIL = 0x001C,
-    BDA_KBD_FIRST = 0x001E,
-    BDA_KBD_END = 0x003E,
-    BDA_CURSOR = 0x0050, // page 0: column, then row
-    BDA_TICKS = 0x006C,
-    BDA_MIDNIGHT = 0x0070,
-};

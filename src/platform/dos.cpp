@@ -2,6 +2,7 @@
 #include "platform/dos.h"
 
 #include "platform/bios.h"
+#include "platform/hw/mcb.h"
 #include "platform/resident.h"
 
 // The block goes to the interrupt as it is: a copy of it would cost the stack of every
@@ -121,8 +122,6 @@ STARTUP_CODE static int dos_free_block(uint16_t seg) {
 enum : uint16_t {
     PSP_SIGNATURE = 0x20CD, // INT 20h, a program segment prefix's first word
     STRATEGY_HIGH_FIRST = 0x80,
-    MCB_OWNER = 1,
-    MCB_NAME = 8,
 };
 
 // The environment goes first; the program block only when that worked, so a failure
@@ -178,7 +177,8 @@ STARTUP_CODE void dos_own_block(uint16_t seg) {
     STARTUP_DATA static const char NAME[8] = {'V', 'E', 'S', 'T', 'R', 'E', 'L', 0};
     uint16_t mcb = uint16_t(seg - 1);
     far_poke16({MCB_OWNER, mcb}, seg);
-    for (uint16_t i = 0; i < 8; ++i) far_poke8({uint16_t(MCB_NAME + i), mcb}, uint8_t(NAME[i]));
+    for (uint16_t i = 0; i < sizeof(Mcb::name); ++i)
+        far_poke8({uint16_t(MCB_NAME + i), mcb}, uint8_t(NAME[i]));
 }
 
 // Everything from the PSP up to the paragraph past the heap in use stays resident.

@@ -5,35 +5,23 @@
 #include "hooks/hooks_state.h"
 #include "platform/bios.h"
 #include "platform/dos.h"
+#include "platform/hw/pic.h"
+#include "platform/hw/uart.h"
 #include "platform/resident.h"
 #include "speech/synth.h"
 
 namespace {
 
-enum : uint16_t {
-    UART_IER = 1,
-    UART_IIR = 2,
-    UART_MCR = 4,
-    PIC_DATA = 0x21,
-};
-enum : uint8_t {
-    IER_THRE = 0x02,
-    // Bits 4 and 5 of the IIR read 0 on every UART of the 8250 family; an address
-    // where nothing answers reads FFh.
-    IIR_ALWAYS_CLEAR = 0x30,
-    MCR_DTR = 0x01,
-    MCR_RTS = 0x02,
-    MCR_OUT2 = 0x08, // gates the UART's interrupt line onto the bus
-};
-
 struct SerialIrq {
     uint8_t vector, irq;
 };
 // COM1 and COM2, by synth_port.
-constexpr SerialIrq SERIAL_IRQS[2] = {{.vector = 0x0C, .irq = 4}, {.vector = 0x0B, .irq = 3}};
-static_assert(SERIAL_IRQS[0].vector == 0x08 + SERIAL_IRQS[0].irq &&
-                  SERIAL_IRQS[1].vector == 0x08 + SERIAL_IRQS[1].irq,
-              "the first PIC's IRQs are vectors 08h to 0Fh");
+constexpr SerialIrq SERIAL_IRQS[2] = {
+    {.vector = PIC_IRQ_VECTOR_BASE + int(COM1_IRQ), .irq = COM1_IRQ},
+    {.vector = PIC_IRQ_VECTOR_BASE + int(COM2_IRQ), .irq = COM2_IRQ},
+};
+static_assert(SERIAL_IRQS[0].vector == 0x0C && SERIAL_IRQS[1].vector == 0x0B,
+              "COM1 on IRQ 4, COM2 on IRQ 3");
 
 bool record_valid(const SerialHook& h) {
     return h.signature == SERIAL_HOOK_SIGNATURE &&
@@ -57,9 +45,10 @@ STARTUP_CODE void restore(const SerialHook& h) {
 // transmit interrupt enabled afresh so that it comes at once when the holding register
 // is empty, and the IRQ unmasked. Interrupts are disabled.
 void enable(const SerialHook& h) {
-    seam_out(uint16_t(h.base + UART_MCR), uint8_t(h.mcr | MCR_DTR | MCR_RTS | MCR_OUT2));
-    seam_out(uint16_t(h.base + UART_IER), uint8_t(h.ier & ~IER_THRE));
-    seam_out(uint16_t(h.base + UART_IER), uint8_t(h.ier | IER_THRE));
+    seam_out(uint16_t(h.base + UART_MCR),
+             uint8_t(h.mcr | UART_MCR_DTR | UART_MCR_RTS | UART_MCR_OUT2));
+    seam_out(uint16_t(h.base + UART_IER), uint8_t(h.ier & ~UART_IER_THRE));
+    seam_out(uint16_t(h.base + UART_IER), uint8_t(h.ier | UART_IER_THRE));
     seam_out(PIC_DATA, uint8_t(seam_in(PIC_DATA) & ~h.irq_bit));
 }
 
@@ -69,7 +58,7 @@ STARTUP_CODE void serial_note_port() {
     int16_t port = vr().speech.synth_port;
     if (port != SYNTH_COM1 && port != SYNTH_COM2) return;
     uint16_t base = far_peek16({uint16_t(2 * port), BDA_SEG});
-    if (base == 0 || (seam_in(uint16_t(base + UART_IIR)) & IIR_ALWAYS_CLEAR)) return;
+    if (base == 0 || (seam_in(uint16_t(base + UART_IIR)) & UART_IIR_ALWAYS_CLEAR)) return;
     SerialHook& h = vr().hooks.serial;
     h.base = base;
     h.ier = seam_in(uint16_t(base + UART_IER));
@@ -122,8 +111,8 @@ bool serial_repair() {
         interrupts_restore(was);
         return false;
     }
-    bool off = !(seam_in(uint16_t(h.base + UART_MCR)) & MCR_OUT2) ||
-               !(seam_in(uint16_t(h.base + UART_IER)) & IER_THRE) ||
+    bool off = !(seam_in(uint16_t(h.base + UART_MCR)) & UART_MCR_OUT2) ||
+               !(seam_in(uint16_t(h.base + UART_IER)) & UART_IER_THRE) ||
                (seam_in(PIC_DATA) & h.irq_bit);
     if (off) enable(h);
     interrupts_restore(was);

@@ -2,15 +2,11 @@
 #include "speech/tones.h"
 
 #include "platform/bios.h"
+#include "platform/hw/pit.h"
 #include "platform/resident.h"
 #include "speech/speak.h"
 
-enum : uint32_t { PIT_CLOCK_HZ = 1193180 };
-
 enum : uint16_t {
-    PORT_SPEAKER = 0x61,
-    PORT_PIT_MODE = 0x43,
-    PORT_PIT_CH2 = 0x42,
     // Below 19 Hz the divisor no longer fits 16 bits; 0 Hz would divide by zero.
     TONE_MIN_HZ = 19,
     // Position tones bottom out here: rows from 30 on (43- and 50-row screens), where
@@ -29,8 +25,6 @@ enum : uint16_t {
     CHAR_HZ_PUNCT_DIGIT = 400,
     CHAR_HZ_OTHER = 200,
 };
-enum : uint8_t { PIT_CH2_SQUARE_WAVE = 0xB6, SPEAKER_BITS = 0x03 };
-
 // Reading the clock clears the BIOS midnight flag, which DOS needs to advance the
 // date, so a flag seen here is written back.
 uint32_t read_tick_count() {
@@ -45,10 +39,10 @@ uint32_t read_tick_count() {
 static void tone_on(uint16_t hz) {
     if (hz < TONE_MIN_HZ) hz = TONE_MIN_HZ;
     seam_out(PORT_SPEAKER, uint8_t(seam_in(PORT_SPEAKER) | SPEAKER_BITS));
-    seam_out(PORT_PIT_MODE, PIT_CH2_SQUARE_WAVE);
+    seam_out(PIT_MODE, PIT_CH2_SQUARE_WAVE);
     uint16_t divisor = uint16_t(PIT_CLOCK_HZ / hz);
-    seam_out(PORT_PIT_CH2, lo(divisor));
-    seam_out(PORT_PIT_CH2, hi(divisor));
+    seam_out(PIT_CH2, lo(divisor));
+    seam_out(PIT_CH2, hi(divisor));
 }
 
 static void tone_off() {

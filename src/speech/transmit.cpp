@@ -10,6 +10,7 @@
 // path has taken over, busy marks the buffer's last bytes going out through the BIOS,
 // so that speech arriving meanwhile queues behind them.
 #include "platform/bios.h"
+#include "platform/hw/uart.h"
 #include "platform/resident.h"
 #include "speech/serial_port.h"
 #include "speech/synth.h"
@@ -19,8 +20,6 @@ static_assert(int(SYNTH_BUFFER_SIZE) == int(TX_RING_SIZE), "the buffer is the ri
 namespace {
 
 enum : uint16_t {
-    UART_DATA = 0,
-    UART_IER = 1,
     // A transmit interrupt missing for this many ticks in a row means it never comes.
     TX_STALL_TICKS = 3,
 };

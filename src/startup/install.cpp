@@ -7,6 +7,7 @@
 #include "hooks/hook_framework.h"
 #include "platform/bios.h"
 #include "platform/dos.h"
+#include "platform/hw/mcb.h"
 #include "platform/resident.h"
 #include "platform/runtime.h"
 #include "screen/review.h"
@@ -73,7 +74,6 @@ bool install_find_copy(FoundCopy* found) {
 // Arena headers are read at most this many times: a chain that loops or runs wild is
 // given up on, and no copy is reported from it.
 constexpr int MCB_WALK_LIMIT = 4096;
-enum : uint8_t { MCB_MIDDLE = 'M', MCB_LAST = 'Z' };
 
 // Whether a copy whose data segment is `ds` has its five hook blocks, all inside the
 // DOS block at seg of paras paragraphs.
@@ -102,9 +102,9 @@ bool install_copy_in_block(uint16_t seg, uint16_t paras) {
 bool install_walk_chain(uint16_t own) {
     uint16_t mcb = dos_first_mcb();
     for (int n = 0; n < MCB_WALK_LIMIT; ++n) {
-        uint8_t kind = far_peek8({0, mcb});
+        uint8_t kind = far_peek8({MCB_KIND, mcb});
         if (kind != MCB_MIDDLE && kind != MCB_LAST) return false;
-        uint16_t owner = far_peek16({1, mcb}), paras = far_peek16({3, mcb});
+        uint16_t owner = far_peek16({MCB_OWNER, mcb}), paras = far_peek16({MCB_PARAS, mcb});
         uint32_t seg = uint32_t(mcb) + 1;
         if (owner != 0 && owner != own && install_copy_in_block(uint16_t(seg), paras)) return true;
         if (kind == MCB_LAST || seg + paras > 0xFFFF) return false;

@@ -1,5 +1,6 @@
 // The simulated DOS: interrupt 21h (vectors, InDOS, memory blocks and their chain,
 // console output, exit and stay resident) on the simulated memory.
+#include "platform/hw/mcb.h"
 #include "platform/sim/sim.h"
 
 #include <algorithm>
@@ -80,9 +81,9 @@ int dos_resize(uint16_t seg, uint16_t paras) {
 static void write_memory_chain() {
     uint16_t header = FIRST_FREE_SEG - 1;
     auto put = [&header](uint16_t owner, uint16_t paras) {
-        poke8(header, 0, 'M');
-        poke16(header, 1, owner);
-        poke16(header, 3, paras);
+        poke8(header, MCB_KIND, MCB_MIDDLE);
+        poke16(header, MCB_OWNER, owner);
+        poke16(header, MCB_PARAS, paras);
         uint16_t last = header;
         header = uint16_t(header + paras + 1);
         return last;
@@ -93,7 +94,7 @@ static void write_memory_chain() {
         last = put(b.owner, b.paras);
     }
     if (header < TOP_SEG - 1) last = put(0, uint16_t(TOP_SEG - header - 1));
-    poke8(last, 0, 'Z');
+    poke8(last, MCB_KIND, MCB_LAST);
 }
 
 uint8_t& indos_flag() {

@@ -1,6 +1,8 @@
 // The simulated keyboard: the controller latch on port 60h, the BIOS keyboard
 // interrupt 09h storing keys in the BIOS data area buffer, the BIOS keyboard services
 // 16h, scripted input and the names of scripted keys.
+#include "platform/hw/bda.h"
+#include "platform/hw/keyboard.h"
 #include "platform/sim/sim.h"
 
 #include <cctype>
@@ -11,14 +13,14 @@ namespace sim {
 namespace {
 
 enum : uint16_t {
-    SHIFT_FLAGS = 0x0017,
-    SHIFT_FLAGS2 = 0x0018,
-    HEAD = 0x001A,
-    TAIL = 0x001C,
-    FIRST = 0x001E,
-    END = 0x003E,
-    BUF_START = 0x0080,
-    BUF_END = 0x0082,
+    SHIFT_FLAGS = BDA_SHIFT_FLAGS,
+    SHIFT_FLAGS2 = BDA_SHIFT_FLAGS2,
+    HEAD = BDA_KBD_HEAD,
+    TAIL = BDA_KBD_TAIL,
+    FIRST = BDA_KBD_FIRST,
+    END = BDA_KBD_END,
+    BUF_START = BDA_KBD_BUF_START,
+    BUF_END = BDA_KBD_BUF_END,
 };
 
 std::deque<Key> g_latched; // keys the controller holds for the next interrupt
@@ -38,48 +40,48 @@ uint16_t next_slot(uint16_t off) {
 }
 
 bool buffer_empty() {
-    return peek16(0x40, HEAD) == peek16(0x40, TAIL);
+    return peek16(BDA_SEG, HEAD) == peek16(BDA_SEG, TAIL);
 }
 
 // Stores a key at the tail as the BIOS does; a full buffer drops it.
 bool buffer_store(uint16_t key) {
-    uint16_t tail = peek16(0x40, TAIL);
+    uint16_t tail = peek16(BDA_SEG, TAIL);
     uint16_t nt = next_slot(tail);
-    if (nt == peek16(0x40, HEAD)) return false;
-    poke16(0x40, tail, key);
-    poke16(0x40, TAIL, nt);
+    if (nt == peek16(BDA_SEG, HEAD)) return false;
+    poke16(BDA_SEG, tail, key);
+    poke16(BDA_SEG, TAIL, nt);
     return true;
 }
 
 uint16_t buffer_front() {
-    return peek16(0x40, peek16(0x40, HEAD));
+    return peek16(BDA_SEG, peek16(BDA_SEG, HEAD));
 }
 
 void buffer_drop_front() {
-    poke16(0x40, HEAD, next_slot(peek16(0x40, HEAD)));
+    poke16(BDA_SEG, HEAD, next_slot(peek16(BDA_SEG, HEAD)));
 }
 
 // The BIOS keyboard interrupt: takes the latched key, acts on the lock keys, stores
 // the others. The shift keys are held only while their key is handled.
 void int09(Regs&) {
-    (void)port_in(0x60);
+    (void)port_in(KBC_DATA);
     if (g_latched.empty()) return;
     Key k = g_latched.front();
     g_latched.pop_front();
-    uint8_t locks = uint8_t(peek8(0x40, SHIFT_FLAGS) & 0xF0);
-    poke8(0x40, SHIFT_FLAGS, uint8_t(locks | (k.shifts & 0x0F)));
+    uint8_t locks = uint8_t(peek8(BDA_SEG, SHIFT_FLAGS) & LOCK_KEYS);
+    poke8(BDA_SEG, SHIFT_FLAGS, uint8_t(locks | (k.shifts & SHIFT_KEYS)));
     bool lock_only = false;
     if (k.ascii == 0) {
         switch (k.scan) {
-        case SCAN_CAPS_LOCK: locks ^= 0x40, lock_only = true; break;
-        case SCAN_NUM_LOCK: locks ^= 0x20, lock_only = true; break;
-        case SCAN_SCROLL_LOCK: locks ^= 0x10, lock_only = true; break;
-        case SCAN_INSERT: locks ^= 0x80; break; // and the key is stored
+        case SCAN_CAPS_LOCK: locks ^= LOCK_CAPS, lock_only = true; break;
+        case SCAN_NUM_LOCK: locks ^= LOCK_NUM, lock_only = true; break;
+        case SCAN_SCROLL_LOCK: locks ^= LOCK_SCROLL, lock_only = true; break;
+        case SCAN_INSERT: locks ^= LOCK_INSERT; break; // and the key is stored
         default: break;
         }
     }
     if (!lock_only && (k.ascii || k.scan)) buffer_store(word(k.scan, k.grey ? 0xE0 : k.ascii));
-    poke8(0x40, SHIFT_FLAGS, locks);
+    poke8(BDA_SEG, SHIFT_FLAGS, locks);
 }
 
 // Grey keys are stored with E0h; the original functions report them as the keypad
@@ -126,8 +128,8 @@ void int16(Regs& r) {
             r.ax = report(buffer_front(), enhanced);
         }
         return;
-    case 0x02: r.ax = word(hi(r.ax), peek8(0x40, SHIFT_FLAGS)); return;
-    case 0x12: r.ax = word(peek8(0x40, SHIFT_FLAGS2), peek8(0x40, SHIFT_FLAGS)); return;
+    case 0x02: r.ax = word(hi(r.ax), peek8(BDA_SEG, SHIFT_FLAGS)); return;
+    case 0x12: r.ax = word(peek8(BDA_SEG, SHIFT_FLAGS2), peek8(BDA_SEG, SHIFT_FLAGS)); return;
     case 0x05: r.ax = word(hi(r.ax), buffer_store(r.cx) ? 0 : 1); return;
     default: return;
     }
@@ -179,7 +181,6 @@ constexpr CharKey CHAR_KEYS[] = {
     {0x2F, 'v', 'V'}, {0x30, 'b', 'B'},  {0x31, 'n', 'N'}, {0x32, 'm', 'M'}, {0x33, ',', '<'},
     {0x34, '.', '>'}, {0x35, '/', '?'},  {0x39, ' ', ' '},
 };
-enum : uint8_t { SHIFT_LEFT = 0x02, SHIFT_CTRL = 0x04, SHIFT_ALT = 0x08 };
 
 const CharKey* char_key(char c, bool* shifted) {
     for (const CharKey& k : CHAR_KEYS) {
@@ -316,13 +317,13 @@ void reset_keyboard() {
     g_latched.clear();
     g_input.clear();
     g_empty_peeks = 0;
-    poke16(0x40, HEAD, FIRST);
-    poke16(0x40, TAIL, FIRST);
-    poke16(0x40, BUF_START, FIRST);
-    poke16(0x40, BUF_END, END);
-    poke8(0x40, SHIFT_FLAGS, 0);
+    poke16(BDA_SEG, HEAD, FIRST);
+    poke16(BDA_SEG, TAIL, FIRST);
+    poke16(BDA_SEG, BUF_START, FIRST);
+    poke16(BDA_SEG, BUF_END, END);
+    poke8(BDA_SEG, SHIFT_FLAGS, 0);
     on_port(
-        0x60, [] { return g_latched.empty() ? uint8_t(0) : g_latched.front().scan; },
+        KBC_DATA, [] { return g_latched.empty() ? uint8_t(0) : g_latched.front().scan; },
         [](uint8_t) {});
     set_rom_service(0x09, int09);
     set_rom_service(0x16, int16);

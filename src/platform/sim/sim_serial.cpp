@@ -1,6 +1,8 @@
 // The seam's serial operations on the simulated PC: the processor's halt, and the
 // program's transmit-interrupt handler as native code, a model of what
 // platform/dos/serial_isr.S does on a real PC.
+#include "platform/hw/pic.h"
+#include "platform/hw/uart.h"
 #include "platform/resident.h"
 #include "platform/sim/sim.h"
 
@@ -8,10 +10,7 @@ namespace {
 
 enum : uint16_t {
     SIM_SERIAL_SEG = 0xF200, // a code segment that holds nothing else
-    UART_IIR = 2,
-    PIC_COMMAND = 0x20,
 };
-enum : uint8_t { IIR_ID_MASK = 0x0F, IIR_THRE = 0x02, PIC_EOI = 0x20 };
 
 // The handler of the copy whose data segment is ds: a transmit interrupt of its UART
 // sends the next queued byte (or finds none left), and the PIC gets its end of
@@ -22,7 +21,7 @@ void serial_isr(uint16_t ds, Regs& r) {
     sim::enter_copy(ds);
     const SerialHook& h = vr().hooks.serial;
     TransmitState& t = vr().speech.tx;
-    if ((sim::port_in(uint16_t(h.base + UART_IIR)) & IIR_ID_MASK) != IIR_THRE) {
+    if ((sim::port_in(uint16_t(h.base + UART_IIR)) & UART_IIR_ID_MASK) != UART_IIR_THRE) {
         FarPtr prev = h.prev_vector;
         sim::enter_copy(saved_ds);
         g_resident_current = saved_record;

@@ -2,6 +2,8 @@
 // code waits for a key (the keyboard model) or polls the clock. Polling counts: every
 // second clock read since the last tick makes the next tick due, so a wait for n
 // ticks sees exactly n timer interrupts, deterministically.
+#include "platform/hw/bda.h"
+#include "platform/hw/pit.h"
 #include "platform/sim/sim.h"
 
 #include <algorithm>
@@ -32,17 +34,17 @@ uint32_t g_tone_start = 0;
 uint16_t g_tone_divisor = 0;
 
 uint32_t bios_ticks() {
-    return uint32_t(peek16(0x40, 0x6C)) | (uint32_t(peek16(0x40, 0x6E)) << 16);
+    return uint32_t(peek16(BDA_SEG, BDA_TICKS)) | (uint32_t(peek16(BDA_SEG, BDA_TICKS + 2)) << 16);
 }
 
 void int08(Regs&) {
     uint32_t t = bios_ticks() + 1;
     if (t >= 0x1800B0) { // 24 hours
         t = 0;
-        poke8(0x40, 0x70, 1);
+        poke8(BDA_SEG, BDA_MIDNIGHT, 1);
     }
-    poke16(0x40, 0x6C, uint16_t(t));
-    poke16(0x40, 0x6E, uint16_t(t >> 16));
+    poke16(BDA_SEG, BDA_TICKS, uint16_t(t));
+    poke16(BDA_SEG, BDA_TICKS + 2, uint16_t(t >> 16));
     ++g_ticks_total;
     g_reads_since_tick = 0;
     Regs user{};
@@ -54,8 +56,8 @@ void int1a(Regs& r) {
         uint32_t t = bios_ticks();
         r.cx = uint16_t(t >> 16);
         r.dx = uint16_t(t);
-        r.ax = word(hi(r.ax), peek8(0x40, 0x70));
-        poke8(0x40, 0x70, 0);
+        r.ax = word(hi(r.ax), peek8(BDA_SEG, BDA_MIDNIGHT));
+        poke8(BDA_SEG, BDA_MIDNIGHT, 0);
         if (++g_reads_since_tick >= 2) tick();
     }
 }
@@ -68,7 +70,7 @@ void speaker_update() {
         g_tone_divisor = g_divisor;
     } else if (!on && g_sounding) {
         g_sounding = false;
-        int hz = g_tone_divisor ? int(1193180u / g_tone_divisor) : 0;
+        int hz = g_tone_divisor ? int(PIT_CLOCK_HZ / g_tone_divisor) : 0;
         log_event({Ev::Tone, "", hz, int(g_ticks_total - g_tone_start)});
     } else if (on) {
         g_tone_divisor = g_divisor; // reprogrammed while the gate is open
@@ -125,13 +127,13 @@ void reset_time() {
     set_rom_service(0x08, int08);
     set_rom_service(0x1A, int1a);
     on_port(
-        0x43, [] { return uint8_t(0xFF); },
+        PIT_MODE, [] { return uint8_t(0xFF); },
         [](uint8_t v) {
             g_pit_mode = v;
             g_pit_low_next = true;
         });
     on_port(
-        0x42, [] { return uint8_t(0); },
+        PIT_CH2, [] { return uint8_t(0); },
         [](uint8_t v) {
             if (g_pit_low_next)
                 g_pit_latch_low = v;
@@ -142,7 +144,7 @@ void reset_time() {
             g_pit_low_next = !g_pit_low_next;
         });
     on_port(
-        0x61, [] { return g_port61; },
+        PORT_SPEAKER, [] { return g_port61; },
         [](uint8_t v) {
             g_port61 = v;
             speaker_update();

@@ -8,31 +8,12 @@
 // interrupt). The timer and keyboard interrupts are raised directly, outside this model.
 #include "platform/sim/sim_uart.h"
 
+#include "platform/hw/bda.h"
+#include "platform/hw/pic.h"
 #include "platform/sim/sim.h"
 
 namespace sim {
 namespace {
-
-enum : uint8_t {
-    REG_DATA = 0,
-    REG_IER = 1,
-    REG_IIR = 2,
-    REG_LCR = 3,
-    REG_MCR = 4,
-    REG_LSR = 5,
-    REG_MSR = 6,
-    REG_SCR = 7,
-    IER_THRE = 0x02,
-    IIR_NONE = 0x01,
-    IIR_THRE = 0x02,
-    LCR_DLAB = 0x80,
-    MCR_OUT2 = 0x08,
-    LSR_THRE = 0x20,
-    LSR_TEMT = 0x40,
-    PIC_EOI = 0x20,
-    PIC_SPECIFIC_EOI = 0x60,
-};
-enum : uint16_t { PIC_COMMAND = 0x20, PIC_DATA = 0x21 };
 
 struct Uart {
     uint16_t base;
@@ -59,15 +40,15 @@ void pic_service() {
         if ((g_irr & bit) && !(g_imr & bit)) {
             g_irr = uint8_t(g_irr & ~bit);
             g_isr = uint8_t(g_isr | bit);
-            raise_irq(uint8_t(0x08 + irq));
+            raise_irq(uint8_t(PIC_IRQ_VECTOR_BASE + irq));
             return;
         }
     }
 }
 
 void update_line(Uart& u) {
-    bool level =
-        (u.ier & IER_THRE) && u.thre_due && (u.mcr & MCR_OUT2) && config().serial_irq_wired;
+    bool level = (u.ier & UART_IER_THRE) && u.thre_due && (u.mcr & UART_MCR_OUT2) &&
+                 config().serial_irq_wired;
     bool rose = level && !u.line;
     u.line = level;
     if (rose) {
@@ -109,49 +90,50 @@ void byte_left(Uart& u) {
 
 uint8_t read_reg(Uart& u, uint8_t reg) {
     switch (reg) {
-    case REG_DATA: return (u.lcr & LCR_DLAB) ? u.dll : 0;
-    case REG_IER: return (u.lcr & LCR_DLAB) ? u.dlm : u.ier;
-    case REG_IIR:
-        if ((u.ier & IER_THRE) && u.thre_due) {
+    case UART_DATA: return (u.lcr & UART_LCR_DLAB) ? u.dll : 0;
+    case UART_IER: return (u.lcr & UART_LCR_DLAB) ? u.dlm : u.ier;
+    case UART_IIR:
+        if ((u.ier & UART_IER_THRE) && u.thre_due) {
             u.thre_due = false;
             update_line(u);
-            return IIR_THRE;
+            return UART_IIR_THRE;
         }
-        return IIR_NONE;
-    case REG_LCR: return u.lcr;
-    case REG_MCR: return u.mcr;
-    case REG_LSR:
-        return uint8_t((u.hold_full ? 0 : LSR_THRE) | (u.hold_full || u.shifting ? 0 : LSR_TEMT));
-    case REG_MSR: return 0;
+        return UART_IIR_NONE;
+    case UART_LCR: return u.lcr;
+    case UART_MCR: return u.mcr;
+    case UART_LSR:
+        return uint8_t((u.hold_full ? 0 : UART_LSR_THRE) |
+                       (u.hold_full || u.shifting ? 0 : UART_LSR_TEMT));
+    case UART_MSR: return 0;
     default: return u.scr;
     }
 }
 
 void write_reg(Uart& u, uint8_t reg, uint8_t v) {
     switch (reg) {
-    case REG_DATA:
-        if (u.lcr & LCR_DLAB)
+    case UART_DATA:
+        if (u.lcr & UART_LCR_DLAB)
             u.dll = v;
         else
             write_data(u, v);
         break;
-    case REG_IER:
-        if (u.lcr & LCR_DLAB) {
+    case UART_IER:
+        if (u.lcr & UART_LCR_DLAB) {
             u.dlm = v;
             break;
         }
         // Enabling the transmit interrupt while the holding register is empty makes it
         // due at once.
-        if (!(u.ier & IER_THRE) && (v & IER_THRE) && !u.hold_full) u.thre_due = true;
+        if (!(u.ier & UART_IER_THRE) && (v & UART_IER_THRE) && !u.hold_full) u.thre_due = true;
         u.ier = uint8_t(v & 0x0F);
         update_line(u);
         break;
-    case REG_LCR: u.lcr = v; break;
-    case REG_MCR:
+    case UART_LCR: u.lcr = v; break;
+    case UART_MCR:
         u.mcr = uint8_t(v & 0x1F);
         update_line(u);
         break;
-    case REG_SCR: u.scr = v; break;
+    case UART_SCR: u.scr = v; break;
     default: break;
     }
 }
@@ -205,7 +187,7 @@ void reset_uart() {
     for (int i = 0; i < 2; ++i) {
         Uart& u = g_uart[i];
         u = Uart{u.base, u.irq};
-        poke16(0x40, uint16_t(2 * i), present ? u.base : 0);
+        poke16(BDA_SEG, uint16_t(BDA_COM_BASE + 2 * i), present ? u.base : 0);
         for (uint8_t reg = 0; reg < 8; ++reg) {
             if (present)
                 on_port(

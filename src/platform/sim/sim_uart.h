@@ -3,14 +3,18 @@
 // interrupt controller's inputs for them (mask register 21h, end of interrupt at 20h).
 // A byte is logged as synthesizer output (Ev::Synth) the moment it has left the UART.
 #pragma once
+#include "platform/hw/uart.h"
+
 #include <stdint.h>
 
 namespace sim {
 
-enum : uint16_t { COM1_BASE = 0x3F8, COM2_BASE = 0x2F8 };
+// The ports' standard places, as the simulated PC's users name them.
+using ::COM1_BASE;
+using ::COM1_IRQ;
+using ::COM2_BASE;
+using ::COM2_IRQ;
 enum : uint8_t {
-    COM1_IRQ = 4,
-    COM2_IRQ = 3,
     // What the BIOS leaves in the PIC's mask register: the serial IRQs masked.
     PIC_MASK_AT_START = 0xB8,
 };

@@ -2,6 +2,8 @@
 // at B000h) or, in graphics modes, pixels that are not text while the BIOS still
 // answers character reads from what it drew. INT 10h serves the functions the
 // reader and ordinary programs use, answering as an EGA/VGA, a CGA or an MDA.
+#include "platform/hw/bda.h"
+#include "platform/hw/pit.h"
 #include "platform/sim/sim.h"
 
 #include <algorithm>
@@ -12,18 +14,6 @@ namespace {
 
 enum : int { MAX_ROWS = 60, MAX_COLS = 80 };
 enum : uint16_t {
-    BDA_SEG = 0x40,
-    BDA_EQUIPMENT = 0x10,
-    BDA_MODE = 0x49,
-    BDA_COLUMNS = 0x4A,
-    BDA_PAGE_SIZE = 0x4C,
-    BDA_PAGE_START = 0x4E,
-    BDA_CURSOR = 0x50, // page 0: column, then row
-    BDA_CURSOR_SHAPE = 0x60,
-    BDA_PAGE = 0x62,
-    BDA_CRTC = 0x63,
-    BDA_ROWS_MINUS_1 = 0x84,
-    BDA_CHAR_HEIGHT = 0x85,
     BELL_DIVISOR = 1331, // the BIOS beep, about 896 Hz for about half a second
     BELL_TICKS = 9,
 };
@@ -189,7 +179,7 @@ void line_feed(int* row) {
 void teletype(uint8_t ch, uint8_t colour, bool bell = true) {
     int row = cursor_row(), col = cursor_col();
     if (ch == 0x07 && bell) {
-        log_event({Ev::Tone, "", int(1193180u / BELL_DIVISOR), BELL_TICKS});
+        log_event({Ev::Tone, "", int(PIT_CLOCK_HZ / uint32_t(BELL_DIVISOR)), BELL_TICKS});
         return;
     }
     switch (ch) {
