@@ -1,0 +1,26 @@
+# What Vestrel's users get: the manual and the licence as DOS text files in build/dist
+# (tools/package makes and checks them).
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set(DIST_DIR ${CMAKE_BINARY_DIR}/dist)
+set(DIST_TOOL ${CMAKE_SOURCE_DIR}/tools/package)
+file(MAKE_DIRECTORY ${DIST_DIR})
+
+# One source for each: the manual is written in docs/ and the licence at the root, with LF
+# line ends; the DOS copies are made from them on every build that changes them.
+set(dist_texts)
+foreach(pair "docs/manual.txt=VESTREL.TXT" "LICENSE=LICENSE.TXT")
+  string(REPLACE "=" ";" pair ${pair})
+  list(GET pair 0 src)
+  list(GET pair 1 out)
+  add_custom_command(OUTPUT ${DIST_DIR}/${out}
+    COMMAND ${Python3_EXECUTABLE} ${DIST_TOOL} text ${CMAKE_SOURCE_DIR}/${src} ${DIST_DIR}/${out}
+    DEPENDS ${CMAKE_SOURCE_DIR}/${src} ${DIST_TOOL}
+    COMMENT "dist: ${out}"
+    VERBATIM)
+  list(APPEND dist_texts ${DIST_DIR}/${out})
+endforeach()
+add_custom_target(vestrel_dist_texts ALL DEPENDS ${dist_texts})
+
+add_test(NAME dist.package_tool
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/tools/package_test.py ${DIST_TOOL})
+add_test(NAME dist.texts COMMAND ${Python3_EXECUTABLE} ${DIST_TOOL} check-text ${dist_texts})
