@@ -42,7 +42,7 @@ set(DOS_CXX_FLAGS
   -fomit-frame-pointer
   -fstack-usage -fcallgraph-info=su
   -Wall -Wextra -Wshadow -Werror
-  -I${DOS_SRC} -I${DOS_SRC}/platform/dos)
+  -I${DOS_SRC} -I${DOS_SRC}/platform/dos -I${DOS_DIR}/gen)
 set(DOS_LINK_FLAGS -m16 -nostdlib -static -Wl,--build-id=none -Wl,--gc-sections
   -Wl,--no-warn-rwx-segments -Wl,-z,noexecstack -Wl,-T,${DOS_LINKER_SCRIPT})
 
@@ -50,6 +50,23 @@ set(DOS_LINK_FLAGS -m16 -nostdlib -static -Wl,--build-id=none -Wl,--gc-sections
 # DOS compile commands that clang-tidy reads (the code they compile is the same).
 set(DOS_GXX_ONLY_FLAGS -mpreferred-stack-boundary=2 -fcallgraph-info=su -malign-data=abi
   -fno-caller-saves)
+
+# Every offset and size of a C++ record that the assembly uses, generated from the C++
+# definitions (platform/dos/asm_offsets_list.h): gen/asm_offsets.cpp compiled to assembly
+# with the target's flags, its rows turned into asm_offsets.h for the .S files and
+# asm_offsets_values.h for the build's comparison (asm_offsets_check.cpp).
+set(DOS_GEN_DIR ${DOS_DIR}/gen)
+file(MAKE_DIRECTORY ${DOS_GEN_DIR})
+set(DOS_ASM_OFFSETS ${DOS_GEN_DIR}/asm_offsets.h ${DOS_GEN_DIR}/asm_offsets_values.h)
+add_custom_command(OUTPUT ${DOS_ASM_OFFSETS}
+  COMMAND ${DOS_GXX} ${DOS_CXX_FLAGS} -MD -MF ${DOS_GEN_DIR}/asm_offsets.s.d -MT ${DOS_GEN_DIR}/asm_offsets.h
+          -S ${DOS_SRC}/platform/dos/gen/asm_offsets.cpp -o ${DOS_GEN_DIR}/asm_offsets.s
+  COMMAND ${CMAKE_COMMAND} -DIN=${DOS_GEN_DIR}/asm_offsets.s -DASM=${DOS_GEN_DIR}/asm_offsets.h
+          -DCXX=${DOS_GEN_DIR}/asm_offsets_values.h -P ${DOS_SRC}/platform/dos/gen/asm_offsets.cmake
+  DEPENDS ${DOS_SRC}/platform/dos/gen/asm_offsets.cpp ${DOS_SRC}/platform/dos/gen/asm_offsets.cmake
+  DEPFILE ${DOS_GEN_DIR}/asm_offsets.s.d
+  COMMENT "DOS: the assembly's offsets from the C++ definitions"
+  VERBATIM)
 
 # Compiles one source (C++ or assembly) of the DOS target into OUT_VAR's object.
 function(vestrel_dos_object src out_var)
@@ -66,7 +83,7 @@ function(vestrel_dos_object src out_var)
   endif()
   add_custom_command(OUTPUT ${obj}
     COMMAND ${DOS_GXX} ${DOS_CXX_FLAGS} -MD -MF ${obj}.d -c ${src} -o ${obj}
-    DEPENDS ${src}
+    DEPENDS ${src} ${DOS_ASM_OFFSETS}
     DEPFILE ${obj}.d
     COMMENT "DOS: ${rel}"
     VERBATIM)

@@ -6,10 +6,9 @@
 # eleven saved words and the level word. Everything else goes on the hook's private
 # slice.
 #
-# Slots on the interrupted stack, from its SP after the level word (E-24):
-#   +0 level  +2 SI  +4 ES  +6 F  +8 DS  +10 DX  +12 CX  +14 BX  +16 AX
-#   +18 BP (restored)  +20 return-frame address  +22 BP (first save)
-#   +24 block offset + 6  +26 block segment (the far call's return address)
+# The slots on the interrupted stack, from its SP after the level word (E-24), are
+# DispatchSlots (dispatch_frame.h): level, SI, ES, F, DS, DX, CX, BX, AX, BP (restored),
+# the return frame's address, BP (first save) and the far call's return address.
 #
 # The interrupted code's 32-bit registers: their low halves come back from the slots
 # and the frame. Of the upper halves, those of EAX, ECX and EDX (which C++ code may
@@ -17,37 +16,21 @@
 # EBP the dispatcher never changes (it works on their low halves only) and the handler,
 # compiled C++, keeps whole.
 #
-# While the handler runs, the top of the slice holds 46 bytes of the dispatcher's: the
-# upper halves of EAX, ECX, EDX and ESP, FS, GS, the interrupted SS and SP, the
-# HookRegs frame and the saved stack limit (the handler's return address is its own).
+# While the handler runs, the top of the slice holds 46 bytes of the dispatcher's
+# (DISPATCH_SLICE_BYTES): DispatchTop (the upper halves of EAX, ECX, EDX and ESP, FS,
+# GS, the interrupted SS and SP, the HookRegs frame) and the saved stack limit (the
+# handler's return address is its own).
 # The build's stack budget of the hooks reads both figures from this code
 # (tools/stack-budget), so the stack switch stays an SS load followed by an SP load.
 #
-# HookBlock offsets and HookRegs words are fixed formats (hook_framework.h).
+# The offsets of HookBlock (B_), of the slots (S_, DispatchSlots), of the HookRegs
+# frame (F_) and of the slice's top above it (P_, DispatchTop) come from their C++
+# definitions (hook_framework.h, dispatch_frame.h) through asm_offsets.h.
+
+#include "asm_offsets.h"
 
         .code16
         .text
-
-        .set B_STACK_SEG, 10
-        .set B_SLICE, 12
-        .set B_TOP, 14
-        .set B_DS, 16
-        .set B_ES, 18
-        .set B_HANDLER, 20
-        .set B_NESTING, 30
-        .set B_LIMIT, 32
-
-        # The slice above the frame: the interrupted SP and SS, GS, FS, and the upper
-        # halves of ESP, EDX, ECX and EAX.
-        .set P_SP, 28
-        .set P_SS, 30
-        .set P_GS, 32
-        .set P_FS, 34
-        .set P_ESP_HIGH, 36
-        .set P_EDX_HIGH, 38
-        .set P_ECX_HIGH, 40
-        .set P_EAX_HIGH, 42
-        .set FRAME_TO_TOP, 44
 
         .globl hook_dispatch
         .type hook_dispatch, @function
@@ -69,9 +52,9 @@ hook_dispatch:
         push    %si                     # SP = E-22
 
         mov     %sp, %bp
-        mov     24(%bp), %ds            # the block, from the far call
-        mov     22(%bp), %bx
-        sub     $6, %bx
+        mov     (S_BLOCK_SEG - S_SI)(%bp), %ds # the block, from the far call
+        mov     (S_BLOCK_OFF - S_SI)(%bp), %bx
+        sub     $B_CALL_RETURN, %bx
         mov     B_NESTING(%bx), %ax
         cmp     B_LIMIT(%bx), %ax
         jae     restore_and_return      # fifth entry: dismissed untouched
@@ -103,35 +86,35 @@ hook_dispatch:
         movzwl  %sp, %esp
 
         mov     %si, %es                # back to the flags of entry
-        pushw   %es:6(%bp)
+        pushw   %es:S_F(%bp)
         push    %cs
         push    $1f
         iret
 1:
         # The HookRegs frame, built from the last word to the first.
-        mov     %es:20(%bp), %bx        # the return frame
-        pushw   %es:(%bx)               # ip
+        mov     %es:S_FRAME(%bp), %bx   # the return frame
+        pushw   %es:I_IP(%bx)           # ip
         push    %bx                     # sp
-        pushw   %es:18(%bp)             # bp
-        pushw   %es:4(%bx)              # flags
-        pushw   %es:2(%bx)              # cs
+        pushw   %es:S_BP(%bp)           # bp
+        pushw   %es:I_FLAGS(%bx)        # flags
+        pushw   %es:I_CS(%bx)           # cs
         push    %si                     # ss
-        pushw   %es:4(%bp)              # es
-        pushw   %es:8(%bp)              # ds
+        pushw   %es:S_ES(%bp)           # es
+        pushw   %es:S_DS(%bp)           # ds
         push    %di                     # di
-        pushw   %es:2(%bp)              # si
-        pushw   %es:10(%bp)             # dx
-        pushw   %es:12(%bp)             # cx
-        pushw   %es:14(%bp)             # bx
-        pushw   %es:16(%bp)             # ax
+        pushw   %es:S_SI(%bp)           # si
+        pushw   %es:S_DX(%bp)           # dx
+        pushw   %es:S_CX(%bp)           # cx
+        pushw   %es:S_BX(%bp)           # bx
+        pushw   %es:S_AX(%bp)           # ax
 
-        mov     %es:26(%bp), %ds        # the block again
-        mov     %es:24(%bp), %bx
-        sub     $6, %bx
+        mov     %es:S_BLOCK_SEG(%bp), %ds # the block again
+        mov     %es:S_BLOCK_OFF(%bp), %bx
+        sub     $B_CALL_RETURN, %bx
         movzwl  B_HANDLER(%bx), %ecx
         # The stack checks' limit: this slice's low end plus 6 bytes.
         mov     %sp, %si
-        add     $(FRAME_TO_TOP + 6), %si
+        add     $(FRAME_TO_TOP + LIMIT_ABOVE_SLICE), %si
         sub     B_SLICE(%bx), %si
         mov     B_ES(%bx), %es
         mov     B_DS(%bx), %ds
@@ -148,37 +131,37 @@ hook_dispatch:
         # return frame that the frame's sp names; di goes into DI below.
         mov     P_SS(%bp), %es
         mov     P_SP(%bp), %si          # the slots
-        mov     0(%bp), %ax
-        mov     %ax, %es:16(%si)
-        mov     2(%bp), %ax
-        mov     %ax, %es:14(%si)
-        mov     4(%bp), %ax
-        mov     %ax, %es:12(%si)
-        mov     6(%bp), %ax
-        mov     %ax, %es:10(%si)
-        mov     8(%bp), %ax
-        mov     %ax, %es:2(%si)
-        mov     12(%bp), %ax
-        mov     %ax, %es:8(%si)
-        mov     14(%bp), %ax
-        mov     %ax, %es:4(%si)
-        mov     22(%bp), %ax
-        mov     %ax, %es:18(%si)
-        mov     24(%bp), %bx
-        mov     %bx, %es:20(%si)
-        mov     26(%bp), %ax
-        mov     %ax, %es:(%bx)
-        mov     18(%bp), %ax
-        mov     %ax, %es:2(%bx)
-        mov     20(%bp), %ax
-        mov     %ax, %es:4(%bx)
-        mov     10(%bp), %di
+        mov     F_AX(%bp), %ax
+        mov     %ax, %es:S_AX(%si)
+        mov     F_BX(%bp), %ax
+        mov     %ax, %es:S_BX(%si)
+        mov     F_CX(%bp), %ax
+        mov     %ax, %es:S_CX(%si)
+        mov     F_DX(%bp), %ax
+        mov     %ax, %es:S_DX(%si)
+        mov     F_SI(%bp), %ax
+        mov     %ax, %es:S_SI(%si)
+        mov     F_DS(%bp), %ax
+        mov     %ax, %es:S_DS(%si)
+        mov     F_ES(%bp), %ax
+        mov     %ax, %es:S_ES(%si)
+        mov     F_BP(%bp), %ax
+        mov     %ax, %es:S_BP(%si)
+        mov     F_SP(%bp), %bx
+        mov     %bx, %es:S_FRAME(%si)
+        mov     F_IP(%bp), %ax
+        mov     %ax, %es:I_IP(%bx)
+        mov     F_CS(%bp), %ax
+        mov     %ax, %es:I_CS(%bx)
+        mov     F_FLAGS(%bp), %ax
+        mov     %ax, %es:I_FLAGS(%bx)
+        mov     F_DI(%bp), %di
 
         cli
-        mov     %es:26(%si), %ds        # the block
-        mov     %es:24(%si), %bx
-        sub     $6, %bx
-        mov     %es:(%si), %cx          # this call's level
+        mov     %es:S_BLOCK_SEG(%si), %ds # the block
+        mov     %es:S_BLOCK_OFF(%si), %bx
+        sub     $B_CALL_RETURN, %bx
+        mov     %es:S_LEVEL(%si), %cx   # this call's level
         mov     B_NESTING(%bx), %ax
         mov     %cx, %dx
         dec     %dx
@@ -211,7 +194,7 @@ hook_dispatch:
         mov     %eax, %esp
         mov     %bx, %ax
         shl     $16, %eax
-        add     $2, %sp                 # the level word
+        add     $S_SI, %sp              # the level word
 
         # F goes back through an interrupt return whose frame reuses the SI and ES
         # slots, so nothing is written below the 28 bytes.
@@ -255,8 +238,8 @@ kbd_entry:
         push    %ax
         xor     %ax, %ax                # the BIOS keyboard buffer's head and tail
         mov     %ax, %ds
-        mov     0x41A, %ax
-        cmp     0x41C, %ax
+        mov     BDA_AT0_KBD_HEAD, %ax
+        cmp     BDA_AT0_KBD_TAIL, %ax
         pop     %ax
         pop     %ds
         jne     hook_dispatch           # a key waits
@@ -295,9 +278,9 @@ vid_entry:
         push    %ax
         pushw   $0                      # the BIOS data area: page 0's cursor
         pop     %ds
-        movzbw  0x451, %ax              # the row
+        movzbw  BDA_AT0_CURSOR_ROW, %ax # the row
         mov     %ax, %cs:vid_fast_review_row
-        movzbw  0x450, %ax              # the column
+        movzbw  BDA_AT0_CURSOR_COLUMN, %ax # the column
         mov     %ax, %cs:vid_fast_review_column
         test    %al, %al
         pop     %ax

@@ -2,9 +2,10 @@
    handler with a full register block, and string moves between any two segments.
    Called from -m16 C++ with -mregparm=3: arguments
    in EAX, EDX, ECX, return address 32 bits wide (calll/retl); EBX, ESI, EDI, EBP, DS
-   and ES (which must equal DS) are preserved. Regs is ax bx cx dx si di bp ds es flags,
-   one word each. */
+   and ES (which must equal DS) are preserved. The offsets of Regs (R_) and BiosRegs
+   (BR_) come from their C++ definitions (seam.h) through asm_offsets.h. */
 
+#include "asm_offsets.h"
 #include "layout.h"
 
 /* The preprocessor defines i386 as 1; here it names the instruction set. */
@@ -33,7 +34,7 @@
    frame pushed below the entering one. */
     .macro STACK_CHECK
     movw %sp, %cx
-    subw $(26 + DOS_BIOS_STACK_SHARE), %cx
+    subw $(DOS_SEAM_CALL_BYTES + DOS_BIOS_STACK_SHARE), %cx
     jc .Lrefuse
     cmpw dos_stack_limit, %cx
     jb .Lrefuse
@@ -54,7 +55,7 @@
     .type dos_call_far, @function
 dos_call_far:
     STACK_CHECK
-    movw 18(%edx), %cx
+    movw R_FLAGS(%edx), %cx
     jmp .Lenter
     .size dos_call_far, . - dos_call_far
 
@@ -65,9 +66,9 @@ dos_int:
     VECTOR_TO_EAX
     pushfw
     popw %cx
-    xorw 18(%edx), %cx
+    xorw R_FLAGS(%edx), %cx
     andw $0x0200, %cx
-    xorw 18(%edx), %cx          /* r->flags with the caller's IF */
+    xorw R_FLAGS(%edx), %cx      /* r->flags with the caller's IF */
 
 .Lenter:                        /* EAX target, EDX r, CX the flags of the frame */
     pushl %ebp
@@ -83,15 +84,15 @@ dos_int:
     andw $0xFCFF, %cx
     pushw %cx                   /* the frame that enters the handler: flags, */
     pushl %eax                  /* offset, then segment */
-    pushw 14(%ebx)
-    pushw 16(%ebx)
-    movw 0(%ebx), %ax
-    movw 4(%ebx), %cx
-    movw 6(%ebx), %dx
-    movw 8(%ebx), %si
-    movw 10(%ebx), %di
-    movw 12(%ebx), %bp
-    movw 2(%ebx), %bx
+    pushw R_DS(%ebx)
+    pushw R_ES(%ebx)
+    movw R_AX(%ebx), %ax
+    movw R_CX(%ebx), %cx
+    movw R_DX(%ebx), %dx
+    movw R_SI(%ebx), %si
+    movw R_DI(%ebx), %di
+    movw R_BP(%ebx), %bp
+    movw R_BX(%ebx), %bx
     popw %es
     popw %ds
     iretw
@@ -109,16 +110,16 @@ dos_int:
     pushw %cs                   /* the caller's DS: the program's segment */
     popw %ds
     movzwl 22(%esp), %ebx       /* r */
-    popw 0(%ebx)
-    popw 2(%ebx)
-    popw 4(%ebx)
-    popw 6(%ebx)
-    popw 8(%ebx)
-    popw 10(%ebx)
-    popw 12(%ebx)
-    popw 16(%ebx)
-    popw 14(%ebx)
-    popw 18(%ebx)
+    popw R_AX(%ebx)
+    popw R_BX(%ebx)
+    popw R_CX(%ebx)
+    popw R_DX(%ebx)
+    popw R_SI(%ebx)
+    popw R_DI(%ebx)
+    popw R_BP(%ebx)
+    popw R_ES(%ebx)
+    popw R_DS(%ebx)
+    popw R_FLAGS(%ebx)
 .Lint_done:                     /* the caller's flags, then r, on the stack */
     pushw %cs                   /* the caller's flags again, by an interrupt return */
     pushw $1f
@@ -163,10 +164,10 @@ dos_bios_int:
     xorw %cx, %cx
     pushw %cx                   /* the frame that enters the handler: flags, */
     pushl %eax                  /* offset, then segment */
-    movw 0(%ebx), %ax
-    movw 4(%ebx), %cx
-    movw 6(%ebx), %dx
-    movw 2(%ebx), %bx
+    movw BR_AX(%ebx), %ax
+    movw BR_CX(%ebx), %cx
+    movw BR_DX(%ebx), %dx
+    movw BR_BX(%ebx), %bx
     xorw %si, %si
     xorw %di, %di
     xorw %bp, %bp
@@ -177,11 +178,11 @@ dos_bios_int:
     pushw %cs                   /* the program's segment, for r */
     popw %ds
     movzwl 6(%esp), %ebx        /* r */
-    movw %ax, 0(%ebx)
-    movw %cx, 4(%ebx)
-    movw %dx, 6(%ebx)
-    popw 2(%ebx)
-    popw 8(%ebx)
+    movw %ax, BR_AX(%ebx)
+    movw %cx, BR_CX(%ebx)
+    movw %dx, BR_DX(%ebx)
+    popw BR_BX(%ebx)
+    popw BR_FLAGS(%ebx)
     jmp .Lint_done              /* the same stack as dos_int's there */
     .size dos_bios_int, . - dos_bios_int
 

@@ -12,6 +12,10 @@
 // previous handler) may use on the program's current stack: the stack checks keep this
 // much room above the stack limit, and the hooks' stack budget counts it.
 #define DOS_BIOS_STACK_SHARE 64
+// Bytes dos_int and dos_call_far (far.S) take of the stack below their return address
+// before the handler they enter runs: four saved 32-bit registers, the register block's
+// address, the caller's flags and the handler's return frame.
+#define DOS_SEAM_CALL_BYTES 26
 // Exit codes of the entry itself, before the program runs.
 #define DOS_EXIT_OLD_CPU 1
 #define DOS_EXIT_NO_MEMORY 100

@@ -3,20 +3,15 @@
 # interrupt of the port sends the next queued byte, or, with none left, clears busy so
 # that the program starts the transmitter itself next time; then the end of interrupt.
 # Any other interrupt of the line belongs to another handler and goes on to it.
-# The words it shares with the program (speech_state.h): head 0, tail 2, busy 4,
-# interrupts 6; the ring; the port's base and the previous vector (hook_framework.h).
-# The program changes them only with interrupts disabled.
+# The words it shares with the program (TransmitState, speech_state.h): head, tail,
+# busy and interrupts; the ring; the port's base and the previous vector
+# (hook_framework.h). The program changes them only with interrupts disabled.
 #   stack-usage: serial_isr own 14
+
+#include "asm_offsets.h"
 
         .code16
         .text
-
-        .set UART_IIR, 2
-        .set IIR_ID_MASK, 0x0F
-        .set IIR_THRE, 0x02
-        .set RING_MASK, 511
-        .set PIC_COMMAND, 0x20
-        .set PIC_EOI, 0x20
 
         .globl serial_isr
         .type serial_isr, @function
@@ -30,23 +25,23 @@ serial_isr:
         mov     serial_hook_base, %dx
         add     $UART_IIR, %dx
         in      %dx, %al
-        and     $IIR_ID_MASK, %al
-        cmp     $IIR_THRE, %al
+        and     $UART_IIR_ID_MASK, %al
+        cmp     $UART_IIR_THRE, %al
         jne     not_ours
-        mov     serial_tx+2, %bx        # tail
-        cmp     serial_tx, %bx          # head
+        mov     serial_tx+TX_TAIL, %bx
+        cmp     serial_tx+TX_HEAD, %bx
         je      ring_empty
         mov     serial_tx_ring(%bx), %al
         sub     $UART_IIR, %dx
         out     %al, %dx
         inc     %bx
-        and     $RING_MASK, %bx
-        mov     %bx, serial_tx+2
+        and     $TX_RING_MASK, %bx
+        mov     %bx, serial_tx+TX_TAIL
         jmp     served
 ring_empty:
-        movw    $0, serial_tx+4         # busy
+        movw    $0, serial_tx+TX_BUSY
 served:
-        incw    serial_tx+6             # interrupts
+        incw    serial_tx+TX_INTERRUPTS
         mov     $PIC_EOI, %al
         out     %al, $PIC_COMMAND
         pop     %ds

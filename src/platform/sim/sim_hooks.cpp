@@ -5,6 +5,7 @@
 // what a real PC would show; only the handler's own C++ frames live on the host stack.
 #include "commands/event_hooks.h"
 #include "commands/kbd_hook.h"
+#include "hooks/dispatch_frame.h"
 #include "hooks/hook_framework.h"
 #include "platform/bios.h"
 #include "platform/resident.h"
@@ -12,6 +13,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace sim {
@@ -23,8 +25,6 @@ enum : uint16_t {
     // The handler call's own bookkeeping below the frame: its two arguments and the
     // return address.
     HANDLER_CALL_BYTES = 6,
-    // The stack limit during a handler: this far above its slice's low end.
-    LIMIT_ABOVE_SLICE = 6,
 };
 
 FarPtr g_stack = {SYSTEM_STACK_TOP, SYSTEM_STACK_SEG};
@@ -56,23 +56,22 @@ void push16(uint16_t v) {
     poke16(g_stack.seg, g_stack.off, v);
 }
 
-// Slots of the dispatcher's saved registers, as byte distances below the interrupt's
-// return frame (the far call's return address takes the 4 bytes right below it).
+// Slots of the dispatcher's saved registers (DispatchSlots), as byte distances below the
+// interrupt's return frame.
 enum : uint16_t {
-    SLOT_BP = 6,
-    SLOT_FRAME = 8,
-    SLOT_BP_RESTORE = 10,
-    SLOT_AX = 12,
-    SLOT_BX = 14,
-    SLOT_CX = 16,
-    SLOT_DX = 18,
-    SLOT_DS = 20,
-    SLOT_F = 22,
-    SLOT_ES = 24,
-    SLOT_SI = 26,
-    SLOT_LEVEL = 28,
+    SLOT_BLOCK_OFF = dispatch_slot_below(offsetof(DispatchSlots, block_call.off)),
+    SLOT_BLOCK_SEG = dispatch_slot_below(offsetof(DispatchSlots, block_call.seg)),
+    SLOT_FRAME = dispatch_slot_below(offsetof(DispatchSlots, frame)),
+    SLOT_BP_RESTORE = dispatch_slot_below(offsetof(DispatchSlots, bp)),
+    SLOT_AX = dispatch_slot_below(offsetof(DispatchSlots, ax)),
+    SLOT_BX = dispatch_slot_below(offsetof(DispatchSlots, bx)),
+    SLOT_CX = dispatch_slot_below(offsetof(DispatchSlots, cx)),
+    SLOT_DX = dispatch_slot_below(offsetof(DispatchSlots, dx)),
+    SLOT_DS = dispatch_slot_below(offsetof(DispatchSlots, ds)),
+    SLOT_F = dispatch_slot_below(offsetof(DispatchSlots, flags)),
+    SLOT_ES = dispatch_slot_below(offsetof(DispatchSlots, es)),
+    SLOT_SI = dispatch_slot_below(offsetof(DispatchSlots, si)),
 };
-static_assert(SLOT_LEVEL == 28, "the dispatcher uses 28 bytes of the interrupted stack");
 
 uint16_t slot(uint16_t seg, uint16_t frame, uint16_t below) {
     return peek16(seg, uint16_t(frame - below));
@@ -83,9 +82,10 @@ void set_slot(uint16_t seg, uint16_t frame, uint16_t below, uint16_t v) {
 
 // The interrupt return at the end: pops the return frame at SS:frame.
 void interrupt_return(uint16_t seg, uint16_t frame, Regs& r) {
-    g_code = {peek16(seg, frame), peek16(seg, uint16_t(frame + 2))};
-    r.flags = peek16(seg, uint16_t(frame + 4));
-    g_stack = {uint16_t(frame + 6), seg};
+    g_code = {peek16(seg, uint16_t(frame + offsetof(InterruptFrame, ip))),
+              peek16(seg, uint16_t(frame + offsetof(InterruptFrame, cs)))};
+    r.flags = peek16(seg, uint16_t(frame + offsetof(InterruptFrame, flags)));
+    g_stack = {uint16_t(frame + sizeof(InterruptFrame)), seg};
 }
 
 // The keyboard services' own entry (kbd_entry on DOS): a call that needs nothing of the
@@ -134,21 +134,35 @@ void dispatch(FarPtr at, Regs& r) {
     if (vid_entry_done(at, r)) return;
     bool entry_if = irq_enabled();
     const FarPtr entry_stack = g_stack, entry_code = g_code;
-    // The interrupt's return frame, then the block's far call to the dispatcher.
+    // The interrupt's return frame.
     push16(r.flags);
     push16(g_code.seg);
     push16(g_code.off);
     const uint16_t ss = g_stack.seg;
     const uint16_t frame_at = g_stack.off;
-    push16(at.seg);
-    push16(uint16_t(at.off + 6));
-    // The registers the dispatcher saves on the interrupted stack.
-    uint16_t f = uint16_t((r.flags & ~(FLAG_IF | FLAG_TF)) | (entry_if ? FLAG_IF : 0));
-    for (uint16_t v : {r.bp, frame_at, r.bp, r.ax, r.bx, r.cx, r.dx, r.ds, f, r.es, r.si})
-        push16(v);
+    // The block's far call to the dispatcher and the registers it saves, pushed from the
+    // last word of the slots down to the level word, which comes later.
+    const uint16_t f = uint16_t((r.flags & ~(FLAG_IF | FLAG_TF)) | (entry_if ? FLAG_IF : 0));
+    const DispatchSlots saved = {.level = 0,
+                                 .si = r.si,
+                                 .es = r.es,
+                                 .flags = f,
+                                 .ds = r.ds,
+                                 .dx = r.dx,
+                                 .cx = r.cx,
+                                 .bx = r.bx,
+                                 .ax = r.ax,
+                                 .bp = r.bp,
+                                 .frame = frame_at,
+                                 .bp_entry = r.bp,
+                                 .block_call = {uint16_t(at.off + BLOCK_CALL_RETURN), at.seg}};
+    uint16_t words[sizeof saved / 2];
+    std::memcpy(words, &saved, sizeof saved);
+    for (size_t i = sizeof saved / 2; i-- > offsetof(DispatchSlots, si) / 2;) push16(words[i]);
 
     // The block, from the far call's return address.
-    FarPtr block_at = {uint16_t(slot(ss, frame_at, 4) - 6), slot(ss, frame_at, 2)};
+    FarPtr block_at = {uint16_t(slot(ss, frame_at, SLOT_BLOCK_OFF) - BLOCK_CALL_RETURN),
+                       slot(ss, frame_at, SLOT_BLOCK_SEG)};
     auto* block = reinterpret_cast<HookBlock*>(mem() + linear(block_at));
 
     // An entry beyond the nesting limit is dismissed with everything as it was.
@@ -174,9 +188,9 @@ void dispatch(FarPtr at, Regs& r) {
     auto* frame = reinterpret_cast<HookRegs*>(mem() + linear(g_stack));
     hook_frame_take(*frame, r);
     frame->ss = ss;
-    frame->ip = peek16(ss, frame_at);
-    frame->cs = peek16(ss, uint16_t(frame_at + 2));
-    frame->flags = peek16(ss, uint16_t(frame_at + 4));
+    frame->ip = peek16(ss, uint16_t(frame_at + offsetof(InterruptFrame, ip)));
+    frame->cs = peek16(ss, uint16_t(frame_at + offsetof(InterruptFrame, cs)));
+    frame->flags = peek16(ss, uint16_t(frame_at + offsetof(InterruptFrame, flags)));
     frame->sp = frame_at;
     g_stack.off = uint16_t(g_stack.off - HANDLER_CALL_BYTES);
 
@@ -190,7 +204,7 @@ void dispatch(FarPtr at, Regs& r) {
     const uint16_t saved_ds = current_ds();
     Resident* const saved_record = g_resident_current;
     enter_copy(block->handler_ds);
-    g_stack_limit = uint16_t(block->stack_top - block->slice_size + LIMIT_ABOVE_SLICE);
+    g_stack_limit = uint16_t(block->stack_top - block->slice_size + DISPATCH_LIMIT_ABOVE_SLICE);
     handler(frame, block);
     g_stack_limit = g_active.back().limit;
     enter_copy(saved_ds);
@@ -207,9 +221,9 @@ void dispatch(FarPtr at, Regs& r) {
     set_slot(ss, frame_at, SLOT_DS, frame->ds);
     set_slot(ss, frame_at, SLOT_ES, frame->es);
     r.di = frame->di;
-    poke16(ss, frame->sp, frame->ip);
-    poke16(ss, uint16_t(frame->sp + 2), frame->cs);
-    poke16(ss, uint16_t(frame->sp + 4), frame->flags);
+    poke16(ss, uint16_t(frame->sp + offsetof(InterruptFrame, ip)), frame->ip);
+    poke16(ss, uint16_t(frame->sp + offsetof(InterruptFrame, cs)), frame->cs);
+    poke16(ss, uint16_t(frame->sp + offsetof(InterruptFrame, flags)), frame->flags);
 
     // Back on the interrupted stack; the slices of this call and of any inner calls
     // that never returned are given back.

@@ -28,7 +28,10 @@ uint16_t stack_limit();
 void set_stack_limit(uint16_t limit);
 // The room the real seam's check demands: its own saved registers and the interrupt
 // frame, and the share of the stack the called handler may use.
-enum : uint16_t { SEAM_OWN_BYTES = 26, SEAM_CALL_ROOM = SEAM_OWN_BYTES + DOS_BIOS_STACK_SHARE };
+enum : uint16_t {
+    SEAM_OWN_BYTES = DOS_SEAM_CALL_BYTES,
+    SEAM_CALL_ROOM = SEAM_OWN_BYTES + DOS_BIOS_STACK_SHARE,
+};
 bool stack_has_room();
 // Hook calls the dispatcher has entered and not yet left.
 size_t hook_calls_in_progress();

@@ -7,6 +7,7 @@
 // 32-bit registers, the bytes used on the interrupted stack and the stack limit.
 // It prints a line for each failed check and ends with "N passed, M failed".
 #include "../dos_tool.h"
+#include "hooks/dispatch_frame.h"
 #include "hooks/hook_framework.h"
 #include "platform/bios.h"
 #include "platform/dos.h"
@@ -42,7 +43,7 @@ namespace {
 // The flags a test can set and read back (TF left out: it would trap).
 constexpr uint16_t FLAGS_SEEN = 0x0FD5;
 // Bytes the dispatcher may use on the interrupted stack, the interrupt's own 6 included.
-constexpr uint16_t INTERRUPTED_USE = 6 + 28;
+constexpr uint16_t INTERRUPTED_USE = sizeof(InterruptFrame) + sizeof(DispatchSlots);
 constexpr uint16_t FILL = 256;
 // Two fill patterns, so that a byte written with the value of one is seen by the other.
 constexpr uint8_t PATTERNS[] = {0xA5, 0x5A};
@@ -316,8 +317,9 @@ void test_nesting() {
         uint16_t low = slice_low(g_stack60, level);
         tops = tops && g_seen[level].stack_top == low + HOOK_SLICE_SIZE &&
                g_seen[level].nesting == level;
-        sps = sps && g_seen[level].sp > low + 6 && g_seen[level].sp < low + HOOK_SLICE_SIZE;
-        limits = limits && g_seen[level].limit == low + 6;
+        uint16_t limit = uint16_t(low + DISPATCH_LIMIT_ABOVE_SLICE);
+        sps = sps && g_seen[level].sp > limit && g_seen[level].sp < low + HOOK_SLICE_SIZE;
+        limits = limits && g_seen[level].limit == limit;
     }
     check(tops, "nesting: stack tops at base + 400, + 800, + 1200, + 1600");
     check(sps, "nesting: each level's handler runs on its own slice");
