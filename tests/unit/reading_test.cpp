@@ -56,9 +56,9 @@ TEST(Reading, LineFromTheReviewColumnToTheWindowsRightColumn) {
 }
 
 TEST(Reading, LineAnnouncesEachChangeOfAttribute) {
-    const std::string colours = "a" + S("Bright ") + S("white") + S(" on ") + S("blue") + "bc" +
-                                S("Flashing ") + S("Bright ") + S("yellow") + S(" on ") +
-                                S("black") + "d\\r";
+    const std::string colours = std::string("a") + S("Bright ") + S("white") + S(" on ") +
+                                S("blue") + "bc" + S("Flashing ") + S("Bright ") + S("yellow") +
+                                S(" on ") + S("black") + "d\\r";
     struct Case {
         uint8_t attributes;
         std::vector<uint8_t> attrs;

@@ -228,10 +228,13 @@ TEST(Scenario, EveryScriptRunsAsItSays) {
             copy_file(std::string(VESTREL_SOURCE_DIR) + "/DEFAULT.VRL", dir + "/DEFAULT.VRL"));
         for (const std::string& f : s.files)
             ASSERT_TRUE(copy_file(SCENARIOS + "/" + f, dir + "/" + f)) << f;
-        std::string command =
-            "cd " + quoted(SCENARIOS) + " && " + quoted(VESTREL_SIM_PATH) + " --dir " + quoted(dir);
-        for (const std::string& o : s.options) command += " " + quoted(o);
-        command += " --script " + quoted(name);
+        // Appended piece by piece: g++ 12 at -O3 takes a text put in front of a
+        // temporary string for an overlapping copy (-Wrestrict).
+        std::string command = "cd ";
+        command.append(quoted(SCENARIOS)).append(" && ").append(quoted(VESTREL_SIM_PATH));
+        command.append(" --dir ").append(quoted(dir));
+        for (const std::string& o : s.options) command.append(" ").append(quoted(o));
+        command.append(" --script ").append(quoted(name));
         std::vector<std::string> out, err;
         int status = run(command, std::string(base) + "/stderr", &out, &err);
         std::string log;

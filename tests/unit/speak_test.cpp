@@ -51,7 +51,7 @@ TEST_F(SpeakTest, RunsOfSpacesBetweenTwoLetters) {
                 for (const char* p = rc.pattern; *p; ++p)
                     want += *p == 'R' ? "\r" + pe : std::string(line6.bytes) + "|";
                 want += "b" + pe;
-                chars("a" + std::string(size_t(rc.spaces), ' ') + "b", flush);
+                chars(std::string("a").append(size_t(rc.spaces), ' ').append("b"), flush);
                 EXPECT_EQ(sim::escape(take_synth()), sim::escape(want))
                     << rc.spaces << " spaces, compress " << rc.compress << ", flush " << flush
                     << ", line 6 " << sim::escape(line6.text);
