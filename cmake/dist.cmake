@@ -24,3 +24,13 @@ add_custom_target(vestrel_dist_texts ALL DEPENDS ${dist_texts})
 add_test(NAME dist.package_tool
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/tools/package_test.py ${DIST_TOOL})
 add_test(NAME dist.texts COMMAND ${Python3_EXECUTABLE} ${DIST_TOOL} check-text ${dist_texts})
+
+# Vestrel in DOSBox as a user installs it (label "dos").
+if(TARGET vestrel_dos)
+  foreach(case elsewhere)
+    add_test(NAME dos.${case}
+      COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/dos/dist_tests.py
+              --build ${CMAKE_BINARY_DIR} ${case})
+    set_tests_properties(dos.${case} PROPERTIES LABELS dos TIMEOUT 300)
+  endforeach()
+endif()

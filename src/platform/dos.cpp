@@ -79,6 +79,15 @@ static int open_like(uint16_t ax, uint16_t cx, const char* name, int* handle) {
     return e;
 }
 
+STARTUP_CODE int dos_open_resident(const char* name, int mode, int* handle) {
+    *handle = -1;
+    DosRegs r = dos_regs(uint16_t(0x3D00 | (mode & 0xFF)));
+    r.dx = far_address(name).off;
+    int e = dos_call(r);
+    if (e == 0) *handle = r.ax;
+    return e;
+}
+
 int dos_create(const char* name, int* handle) {
     return open_like(0x3C00, 0, name, handle);
 }

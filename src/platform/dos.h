@@ -14,6 +14,9 @@ uint16_t dos_link_upper(uint16_t on);
 
 int dos_create(const char* name, int* handle); // handle -1 on failure
 int dos_open(const char* name, int mode, int* handle);
+// As dos_open for a name that is resident data already (a path start-up builds on its
+// heap), however long; DOS itself refuses what is no valid path.
+int dos_open_resident(const char* name, int mode, int* handle);
 int dos_read(int handle, void* buf, uint16_t count, uint16_t* count_out);
 int dos_write(int handle, const void* buf, uint16_t count, uint16_t* count_out);
 int dos_close(int handle);

@@ -1,6 +1,7 @@
 // Console output, the start-up heap and text-file reading, on the DOS services.
 #include "platform/runtime.h"
 
+#include "platform/bios.h"
 #include "platform/dos.h"
 #include "platform/resident.h"
 
@@ -57,6 +58,12 @@ int text_open(TextFile* f, const char* name) {
     return dos_open(name, 0, &f->handle);
 }
 
+int text_open_resident(TextFile* f, const char* name) {
+    f->pos = f->len = 0;
+    f->eof = false;
+    return dos_open_resident(name, 0, &f->handle);
+}
+
 // The next byte of the file without taking it; -1 at the end or on a read error. A
 // Ctrl+Z ends the text, as DOS editors write it and DOS text mode reads it.
 static int text_peek(TextFile* f) {
@@ -100,4 +107,43 @@ int text_read_line(TextFile* f, char* out, int max) {
 void text_close(TextFile* f) {
     if (f->handle >= 0) dos_close(f->handle);
     f->handle = -1;
+}
+
+enum : uint16_t {
+    PSP_ENVIRONMENT = 0x2C,
+    // An environment block is at most 32 KiB: a scan that finds no end within it has
+    // no program file to find.
+    ENVIRONMENT_MAX = 0x8000,
+};
+
+// Where the program file's name starts in its environment block, past the strings,
+// the empty one that ends them and the count of strings that follow (0: DOS names no
+// program file); 0 when there is none.
+static uint16_t program_name_at(uint16_t env) {
+    uint16_t i = 0;
+    while (i < ENVIRONMENT_MAX && far_peek8({i, env}) != 0) {
+        while (i < ENVIRONMENT_MAX && far_peek8({i, env}) != 0) ++i;
+        ++i;
+    }
+    if (i >= ENVIRONMENT_MAX || far_peek16({uint16_t(i + 1), env}) == 0) return 0;
+    return uint16_t(i + 3);
+}
+
+bool program_folder_file(const char* name, char* out, uint16_t size) {
+    uint16_t env = far_peek16({PSP_ENVIRONMENT, seam_psp()});
+    uint16_t at = env ? program_name_at(env) : 0;
+    if (!at) return false;
+    // The folder is the path up to its last backslash (or the drive's colon).
+    uint16_t n = 0, folder = 0;
+    for (char c; (c = char(far_peek8({uint16_t(at + n), env}))) != 0; ++n) {
+        if (n == PROGRAM_PATH_MAX || n == size) return false;
+        out[n] = c;
+        if (c == '\\' || c == ':') folder = uint16_t(n + 1);
+    }
+    if (folder == 0) return false;
+    for (uint16_t i = 0;; ++i) {
+        if (folder + i == size) return false;
+        out[folder + i] = name[i];
+        if (!name[i]) return true;
+    }
 }

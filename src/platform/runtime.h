@@ -23,7 +23,17 @@ struct TextFile {
 };
 // 0, or the DOS error code. `name` is copied to resident scratch space first.
 int text_open(TextFile* f, const char* name);
+// As text_open for a name that is resident data already, however long (a path that
+// program_folder_file built).
+int text_open_resident(TextFile* f, const char* name);
 // Up to max characters of one line, its LF included if it fits; 0 at end of file.
 // Ends the text with a zero byte (out must hold max + 1).
 int text_read_line(TextFile* f, char* out, int max);
 void text_close(TextFile* f);
+
+// `name` in the folder the program was started from, as DOS names the program file
+// after its environment ("C:\\FDOS\\BIN\\VESTREL.COM"), into out (size bytes, resident
+// data, so that DOS can open it); false when DOS names no program file (before DOS 3)
+// or the path does not fit. PROGRAM_PATH_MAX bytes beyond the name always do.
+enum : uint16_t { PROGRAM_PATH_MAX = 128 };
+bool program_folder_file(const char* name, char* out, uint16_t size);

@@ -73,9 +73,9 @@ static void read_file_name() {
 
 // Reads as much of the file as it holds, straight into the fields; a short file
 // changes only what it supplies. 0 when the file could be opened.
-int settings_file_read(const char* name) {
-    int handle = -1;
-    if (dos_open(name, 0, &handle) != 0) return -1;
+// Inlined into both callers: a call level of its own would deepen the dialogue's
+// stack path in the timer and idle hooks.
+[[gnu::always_inline]] static inline void read_and_close(int handle) {
     for (int i = 0; i < FILE_PIECES; ++i) {
         FilePiece p = file_piece(i);
         uint16_t got = 0;
@@ -83,7 +83,17 @@ int settings_file_read(const char* name) {
     }
     dos_close(handle);
     video_fast_refresh(vr());
+}
+
+int settings_file_read(const char* name) {
+    int handle = -1;
+    if (dos_open(name, 0, &handle) != 0) return -1;
+    read_and_close(handle);
     return 0;
+}
+
+STARTUP_CODE void settings_file_read_open(int handle) {
+    read_and_close(handle);
 }
 
 void settings_file_load(const char* name) {

@@ -137,6 +137,21 @@ void voice_prev(int n) {
 
 STARTUP_DATA static const char NO_PARAM_FILE[] =
     "\nDEFAULT.VRL not found ... no parameters for synthesiser.\n";
+STARTUP_DATA static const char PARAM_FILE_IN_FOLDER[] = "DEFAULT.VRL";
+
+// The parameter file of the current directory; else, for a program installed in a
+// folder of its own (a BIN folder on the PATH), the one beside VESTREL.COM, whose path
+// is built in the loader's room (resident, as DOS needs it) and said. False with neither.
+STARTUP_CODE static bool open_param_file(TextFile* f, char* room) {
+    if (text_open(f, PARAM_FILE_NAME) == 0) return true;
+    if (!program_folder_file(PARAM_FILE_IN_FOLDER, room, PARAM_LINES_ROOM) ||
+        text_open_resident(f, room) != 0)
+        return false;
+    console_write("Parameters loaded from ");
+    console_write(room);
+    console_write(".\n");
+    return true;
+}
 
 // Each line is read where the one before it ends, and only its characters up to its
 // line feed or zero byte are kept there; the reader's buffer after that room and the
@@ -147,7 +162,7 @@ STARTUP_CODE void load_param_file() {
     uint16_t mark = heap_mark();
     char* text = static_cast<char*>(heap_alloc(PARAM_LINES_ROOM));
     TextFile* f = static_cast<TextFile*>(heap_alloc(sizeof(TextFile)));
-    if (!text || !f || text_open(f, PARAM_FILE_NAME) != 0) {
+    if (!text || !f || !open_param_file(f, text)) {
         heap_release(mark);
         console_write(NO_PARAM_FILE);
         return;

@@ -30,9 +30,9 @@ static const char BANNER_REST[] =
     "To keep it out of upper memory, start it as: VESTREL -l\n"
     "To hear new text on the screen as it appears, start it as: VESTREL -w\n"
     "\n"
-    "The synthesizer's commands come from DEFAULT.VRL in the current directory,\n"
-    "the settings from VESTREL.VRS there when it exists. Without -b, the serial\n"
-    "port is set to 9600 baud, 8 data bits, no parity, 1 stop bit.\n"
+    "DEFAULT.VRL (the synthesizer's commands) and VESTREL.VRS (settings, if any)\n"
+    "come from the current directory, else from VESTREL.COM's. Without -b, the\n"
+    "serial port is set to 9600 baud, 8 data bits, no parity, 1 stop bit.\n"
     "\n";
 
 // The port names as the banner says them, by SynthPort.
@@ -40,6 +40,32 @@ static const char* const PORT_NAMES[] = {"COM1", "COM2", "LPT1"};
 static_assert(sizeof PORT_NAMES / sizeof PORT_NAMES[0] == SYNTH_LPT1 + 1, "a name for each port");
 
 static const char SETTINGS_AT_START[] = "VESTREL.VRS";
+
+// Saved settings are in force from the first key on; a short file changes only what
+// it holds, as a load through the dialogue does. The file of the current directory
+// comes first, then the one beside VESTREL.COM (its path built on the heap, resident
+// as DOS needs it); the message names the file loaded.
+static void load_start_settings() {
+    const char* loaded = SETTINGS_AT_START;
+    uint16_t mark = heap_mark();
+    if (settings_file_read(SETTINGS_AT_START) != 0) {
+        enum : uint16_t { PATH_ROOM = PROGRAM_PATH_MAX + sizeof SETTINGS_AT_START };
+        char* path = static_cast<char*>(heap_alloc(PATH_ROOM));
+        int handle = -1;
+        loaded = nullptr;
+        if (path && program_folder_file(SETTINGS_AT_START, path, PATH_ROOM) &&
+            dos_open_resident(path, 0, &handle) == 0) {
+            settings_file_read_open(handle);
+            loaded = path;
+        }
+    }
+    if (loaded) {
+        console_write("Settings loaded from ");
+        console_write(loaded);
+        console_write(".\n");
+    }
+    heap_release(mark);
+}
 
 // Options are read up to the first bad argument; those before it stay in force.
 static void read_options() {
@@ -98,13 +124,7 @@ int vestrel_main() {
     load_param_file();
     for (int8_t& p : vr().speech.voice_index) p = 0;
     synth_reset();
-    // Saved settings are in force from the first key on; a short file changes only what
-    // it holds, as a load through the dialogue does.
-    if (settings_file_read(SETTINGS_AT_START) == 0) {
-        console_write("Settings loaded from ");
-        console_write(SETTINGS_AT_START);
-        console_write(".\n");
-    }
+    load_start_settings();
     // -w turns the watch on whatever a settings file says.
     if (vr().startup.watch_requested) reader_settings().screen_watch = SCREEN_WATCH_ON;
     install_choose_place();

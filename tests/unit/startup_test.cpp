@@ -200,4 +200,104 @@ TEST_F(Startup, SavedSettingsAreLoadedAtInstallation) {
     }
 }
 
+// Installed in a folder of its own and started from another directory, the program
+// finds its parameter file beside itself, as DOS names its file after the environment,
+// and says which file it used; the missing-file message comes only when neither place
+// has one.
+TEST_F(Startup, ParameterFileFromTheCurrentDirectoryElseBesideTheProgram) {
+    const std::string deep = "C:\\FREEDOS\\PACKAGES\\SPEECH\\READERS\\VESTREL\\BIN\\";
+    struct Case {
+        const char* name;
+        bool here, beside;
+        std::string program_path;
+        const char* rate; // the rate item sent at installation; null: no parameter lines
+        std::string said; // the parameter file named on the console; empty: none
+    } cases[] = {
+        {"current directory", true, false, "C:\\FDOS\\BIN\\VESTREL.COM", "3s", ""},
+        {"beside the program", false, true, "C:\\FDOS\\BIN\\VESTREL.COM", "7s",
+         "C:\\FDOS\\BIN\\DEFAULT.VRL"},
+        {"both: the current directory's", true, true, "C:\\FDOS\\BIN\\VESTREL.COM", "3s", ""},
+        {"neither", false, false, "C:\\FDOS\\BIN\\VESTREL.COM", nullptr, ""},
+        {"a path longer than a settings name", false, true, deep + "VESTREL.COM", "7s",
+         deep + "DEFAULT.VRL"},
+        {"a drive's folder", false, true, "A:VESTREL.COM", "7s", "A:DEFAULT.VRL"},
+        {"no program file named (DOS 2)", false, true, "", nullptr, ""},
+        {"a path beyond DOS's 128 bytes", false, true,
+         "C:\\" + std::string(120, 'D') + "\\VESTREL.COM", nullptr, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir folder;
+        folder.write("DEFAULT.VRL", "\\0017s\n\n\n\n\n\\024\n\n\n");
+        sim::Config cfg;
+        cfg.dir = dir.path;
+        cfg.program_path = c.program_path;
+        cfg.program_dir = c.beside ? folder.path : "";
+        sim::reset(cfg);
+        std::remove((dir.path + "/DEFAULT.VRL").c_str());
+        if (c.here) bundled_params();
+        ASSERT_EQ(sim::start_program({}), -1);
+        std::string text = sim::console_text();
+        EXPECT_EQ(sim::synth_bytes(), c.rate ? std::string("\x18\x01") + c.rate : "");
+        bool missing = text.find("\nDEFAULT.VRL not found ... no parameters for synthesiser.\n") !=
+                       std::string::npos;
+        EXPECT_EQ(missing, c.rate == nullptr) << text;
+        size_t named = text.find("Parameters loaded from ");
+        if (c.said.empty()) {
+            EXPECT_EQ(named, std::string::npos) << text;
+        } else {
+            EXPECT_NE(text.find("Parameters loaded from " + c.said + ".\n"), std::string::npos)
+                << text;
+        }
+    }
+}
+
+// VESTREL.VRS likewise: the current directory's first, else the one beside the program,
+// the message naming the file loaded.
+TEST_F(Startup, SavedSettingsFromTheCurrentDirectoryElseBesideTheProgram) {
+    vsettings::Image img = vsettings::installed(80, 25);
+    std::string error;
+    ASSERT_TRUE(vsettings::assign(img, "sounds=off", &error));
+    std::string off(reinterpret_cast<const char*>(img.bytes), sizeof img.bytes);
+    ASSERT_TRUE(vsettings::assign(img, "sounds=beeps", &error));
+    std::string beeps(reinterpret_cast<const char*>(img.bytes), sizeof img.bytes);
+    const std::string beside = "C:\\PROGRAMS\\SPEECH\\SCREEN.RDR\\VESTREL\\VESTREL.VRS";
+    struct Case {
+        const char* name;
+        bool here, there;
+        uint8_t sounds;
+        std::string said;
+    } cases[] = {
+        {"current directory", true, false, SOUNDS_OFF, "VESTREL.VRS"},
+        {"beside the program", false, true, SOUNDS_BEEPS, beside},
+        {"both: the current directory's", true, true, SOUNDS_OFF, "VESTREL.VRS"},
+        {"neither", false, false, SOUNDS_ALL, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir folder;
+        if (c.there) folder.write("VESTREL.VRS", beeps);
+        sim::Config cfg;
+        cfg.dir = dir.path;
+        cfg.program_path = "C:\\PROGRAMS\\SPEECH\\SCREEN.RDR\\VESTREL\\VESTREL.COM";
+        cfg.program_dir = folder.path;
+        sim::reset(cfg);
+        std::remove((dir.path + "/VESTREL.VRS").c_str());
+        if (c.here) dir.write("VESTREL.VRS", off);
+        ASSERT_EQ(sim::start_program({}), -1);
+        sim::enter_copy(sim::copies().at(0).psp);
+        EXPECT_EQ(vr().settings.rs.sounds, c.sounds);
+        std::string text = sim::console_text();
+        if (c.said.empty()) {
+            EXPECT_EQ(text.find("Settings loaded from"), std::string::npos) << text;
+        } else {
+            EXPECT_NE(text.find("Settings loaded from " + c.said +
+                                ".\n"
+                                "Vestrel stays in conventional memory.\n"),
+                      std::string::npos)
+                << text;
+        }
+    }
+}
+
 } // namespace

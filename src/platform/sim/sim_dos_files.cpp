@@ -73,10 +73,22 @@ bool plain_name(const std::string& n) {
     return n.find_first_of("/\\:") == std::string::npos;
 }
 
-// The host path of an existing entry matching n without regard to case, or of n as
-// typed when there is none.
-std::string host_path(const std::string& n) {
-    const std::string& dir = config().dir;
+// A name with the program file's folder before it (config().program_path's, without
+// regard to case) names a file of config().program_dir: that file's plain name, or ""
+// for any other name.
+std::string in_program_folder(const std::string& n) {
+    const std::string& p = config().program_path;
+    size_t folder = p.find_last_of("\\:");
+    if (config().program_dir.empty() || folder == std::string::npos || n.size() <= folder + 1 ||
+        strncasecmp(n.c_str(), p.c_str(), folder + 1) != 0)
+        return "";
+    std::string rest = n.substr(folder + 1);
+    return plain_name(rest) ? rest : "";
+}
+
+// The host path of an existing entry of dir matching n without regard to case, or of n
+// as typed when there is none.
+std::string host_path(const std::string& dir, const std::string& n) {
     if (DIR* d = opendir(dir.c_str())) {
         while (dirent* e = readdir(d)) {
             if (strcasecmp(e->d_name, n.c_str()) == 0) {
@@ -141,7 +153,12 @@ bool open_memory_file(const std::string& n, bool create, OpenFile* f, uint16_t* 
 
 void open_file(Regs& r, bool create) {
     std::string n = name_at(r);
-    if (!plain_name(n)) return fail(r, ERR_PATH_NOT_FOUND);
+    std::string dir = config().dir;
+    if (!plain_name(n)) {
+        n = config().memory_dir ? "" : in_program_folder(n);
+        if (n.empty()) return fail(r, ERR_PATH_NOT_FOUND);
+        dir = config().program_dir;
+    }
     int mode = create ? 2 : (lo(r.ax) & 7);
     if (mode > 2) return fail(r, ERR_INVALID_ACCESS);
     int h = free_handle();
@@ -155,7 +172,7 @@ void open_file(Regs& r, bool create) {
         r.ax = uint16_t(h);
         return;
     }
-    std::string path = host_path(n);
+    std::string path = host_path(dir, n);
     if (is_folder(path)) return fail(r, ERR_ACCESS_DENIED);
     int flags = mode == 0 ? O_RDONLY : mode == 1 ? O_WRONLY : O_RDWR;
     if (create) flags |= O_CREAT | O_TRUNC;

@@ -86,6 +86,12 @@ void restore_processor_state(ProcessorState s);
 // ---- configuration and reset -----------------------------------------------
 struct Config {
     std::string dir = "."; // host folder acting as the current directory
+    // The program file's path, as DOS names it after the environment of a program it
+    // starts; empty: none named, as before DOS 3.
+    std::string program_path = "C:\\VESTREL\\VESTREL.COM";
+    // The host folder that is program_path's folder, for names with that folder before
+    // them; empty: such names are no valid path, as every name with a folder is.
+    std::string program_dir;
     // The current directory in memory instead, holding the files put_file gives it
     // (sim_dos.h); dir is then not used. Long runs of short inputs (the fuzz targets)
     // skip the host's file system.

@@ -60,6 +60,15 @@ uint16_t load_program(const std::vector<std::string>& args) {
     poke16(psp, 0x00, 0x20CD);
     poke16(psp, 0x02, uint16_t(psp + 0x1000)); // memory top
     poke16(psp, 0x2C, env);
+    // One string, the empty one that ends the list, then (DOS 3 and later) a count of 1
+    // and the program file's path.
+    std::string block = std::string("COMSPEC=C:\\COMMAND.COM") + '\0' + '\0';
+    if (!config().program_path.empty())
+        block += std::string("\x01\x00", 2) + config().program_path + '\0';
+    else
+        block += std::string(2, '\0');
+    for (size_t i = 0; i < block.size() && i < 0x100; ++i)
+        poke8(env, uint16_t(i), uint8_t(block[i]));
     g_copies.push_back({psp, false, 0});
     enter_copy(psp);
     new (g_resident_current) Resident();
