@@ -100,8 +100,8 @@ def case_residency(build, c):
 
 
 def case_no_memory(build, c):
-    """Started where DOS has too little memory for it (EATMEM leaves 2000 paragraphs),
-    the entry says so and ends with 100 before anything else runs; with that memory
+    """Started where DOS has too little memory for it (EATMEM leaves room to load the
+    file and little more), the entry says so and ends with 100 before anything else runs; with that memory
     back (EATMEM leaving 4000) it installs. DOSBox puts a .COM's stack at FFFEh however
     little memory it has, so the start-up part's check is the one that speaks there;
     the entry stub's own, for a DOS that puts the stack at the top of the memory it
@@ -115,7 +115,10 @@ def case_no_memory(build, c):
     at = int(m.group(1), 16) - 0x100 if m else 0
     c.equal("the entry stub's message in the file", image[at:at + 38] if m else None,
             b"Not enough memory to start Vestrel.\r\n$")
-    for leave, want, code in (("2000", ["Not enough memory to start Vestrel."], 100),
+    # Too little: room for the file and its PSP to load, and 32 paragraphs more, but none
+    # for its BSS, heap and start-up stack; enough: its whole 64 KiB segment.
+    loads = (len(image) + 0x100 + 15) // 16 + 32
+    for leave, want, code in ((str(loads), ["Not enough memory to start Vestrel."], 100),
                               ("4000", ["Vestrel installed"], 0)):
         blocks, _ = run(build, ["EATMEM " + leave, "VESTREL"], "--no-umb",
                         tools=["EATMEM.COM"])
