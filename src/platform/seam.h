@@ -98,8 +98,9 @@ uint16_t seam_es();
 
 // Far address of the shared hook dispatcher, and of a hook handler of this program.
 FarPtr seam_dispatch_entry();
-// The keyboard-services hook's entry: it passes the peeks that need nothing of the hook
-// (kbd_call_passes) straight to the previous handler and the rest to the dispatcher.
+// The keyboard-services hook's entry: the previous handler answers the peeks that need
+// nothing of the hook (kbd_call_passes) unless it reports a key, which the dispatcher
+// then sees first; the other calls go to the dispatcher.
 FarPtr seam_kbd_entry();
 // The video services' entry: calls other than character writes go straight to the
 // previous handler, writes as video_call_path decides.

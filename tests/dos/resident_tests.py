@@ -228,6 +228,22 @@ def case_typing_during_read(build, c):
             [said[echo:].count(k) for k in "qwz"], [1, 1, 1])
 
 
+def case_hot_key_poll(build, c):
+    """POLLKEY peeks on and on (AH 01h, then 11h) and reads what a peek reports: Alt+L
+    typed ten times is read aloud each time and never reported, and the keys after it
+    are reported, read and echoed as typed."""
+    keys = " ".join(["alt+l"] * 10) + " q enter"
+    blocks, synth = run(build, ["VESTREL", "POLLKEY", "POLLKEY e"], "--keys", "2:" + keys,
+                        "--keys", "3:" + keys, "--key-delay", "0.3", "--screen",
+                        tools=["POLLKEY.COM"])
+    for block, q in ((blocks[1], "1071"), (blocks[2], "1071")):
+        c.equal(block["command"] + ": the keys reported and read", lines(block),
+                ["polling", "key %s %s" % (q, q), "key 1C0D 1C0D"])
+    said = phrases(synth)
+    c.equal("Alt+L read the line twenty times", said.count("polling"), 20)
+    c.equal("q echoed", said.count("q"), 2)
+
+
 def case_screen_echo(build, c):
     """ECHOAPP writes each key back through INT 10h followed by "yes". Screen echo
     auto (the default) skips the echoed key; off speaks no screen output; on speaks

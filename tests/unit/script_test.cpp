@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -95,7 +96,7 @@ std::string call_runs(const std::vector<uint8_t>& calls) {
 // between two keys, until the keyboard model lets the next one come; none of them waits
 // for keys that will not come.
 TEST(Script, ApplicationsReadKeysTheirOwnWay) {
-    const std::string peeks = std::to_string(sim::SPIN_PEEKS + 1);
+    const std::string peeks = std::to_string(sim::SPIN_PEEKS);
     struct Case {
         const char* app;
         std::string calls; // AH of each INT 16h, for two keys
@@ -130,6 +131,36 @@ TEST(Script, ApplicationsReadKeysTheirOwnWay) {
         want.resize(2, ' ');
         EXPECT_EQ(sim::video_row_text(0).substr(0, 2), want) << c.app;
         EXPECT_EQ(keys_waiting(), c.left_in_buffer) << c.app;
+    }
+}
+
+// A key that arrives while the BIOS answers a peek (it enables interrupts before it
+// looks) still reaches the hook first: a polling application never sees a hot key, and
+// its next read is not swallowed.
+TEST(Script, APeekNeverReportsAHotKey) {
+    for (const char* app : {"peeker echo", "enhanced echo"}) {
+        std::istringstream in(std::string("start\napp ") + app + "\n");
+        std::ostringstream out, err;
+        sim::reset();
+        ASSERT_EQ(runner::run_script(in, "t", out, err), 0) << err.str();
+        std::vector<uint16_t> seen;
+        FarPtr hook = sim::vector(0x16);
+        sim::place_code({0x0000, 0x7000}, [&seen, hook](Regs& r) {
+            uint8_t fn = hi(r.ax);
+            sim::run_target(hook, r);
+            if ((fn & 0xEF) == 0x01 && !(r.flags & FLAG_ZF)) seen.push_back(r.ax);
+        });
+        sim::set_vector_raw(0x16, {0x0000, 0x7000});
+        sim::Key a, b, alt_l;
+        ASSERT_TRUE(sim::key_by_name("a", &a) && sim::key_by_name("b", &b) &&
+                    sim::key_by_name("alt+l", &alt_l));
+        for (const sim::Key& k : {alt_l, a, alt_l, b}) sim::queue_key(k);
+        sim::clear_events();
+        sim::app_run();
+        EXPECT_EQ(seen, (std::vector<uint16_t>{0x1E61, 0x3062})) << app;
+        EXPECT_EQ(sim::video_row_text(0).substr(0, 3), "ab ") << app;
+        std::string said = sim::synth_bytes();
+        EXPECT_EQ(std::count(said.begin(), said.end(), 'a'), 2) << app << ": echoed, then read";
     }
 }
 

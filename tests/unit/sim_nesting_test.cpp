@@ -99,7 +99,7 @@ TEST(SimNesting, DosConsoleInputWaitsInsideDosWithIdleCalls) {
 }
 
 // A program that only peeks is waiting too: after a long run of empty peeks the next
-// scripted key arrives.
+// scripted key arrives, and the peek it arrives in reports it.
 TEST(SimNesting, EmptyPeeksInARowLetTheNextScriptedKeyArrive) {
     sim::reset();
     sim::queue_key('a', 0x1E);
@@ -112,6 +112,6 @@ TEST(SimNesting, EmptyPeeksInARowLetTheNextScriptedKeyArrive) {
         if (!(r.flags & FLAG_ZF)) break;
         ASSERT_LT(peeks, 2 * sim::SPIN_PEEKS);
     }
-    EXPECT_EQ(peeks, sim::SPIN_PEEKS + 1);
+    EXPECT_EQ(peeks, sim::SPIN_PEEKS);
     EXPECT_EQ(sim::input_left(), 0u);
 }

@@ -216,10 +216,12 @@ restore_and_return:                     # SP = E-22
         .size hook_dispatch, . - hook_dispatch
 
 # The keyboard-services hook's entry: a peek that needs nothing of the hook (the
-# conditions of kbd_call_passes in kbd_hook.cpp, over the same fields) goes straight on
-# to the previous handler, with the interrupt's frame as the caller left it; every other
-# call goes to hook_dispatch untouched. Interrupts stay disabled from the INT until the
-# previous handler runs, so the buffer cannot fill between the look and the jump. The
+# conditions of kbd_call_passes in kbd_hook.cpp, over the same fields) is answered by
+# the previous handler, called from here; every other call goes to hook_dispatch
+# untouched. The BIOS enables interrupts before it looks at the buffer, so a key can
+# arrive in between: when it reports one, the peek goes to hook_dispatch after all, the
+# stack as at entry, and the hook sees the key before the program does (a hot key is
+# never reported). An empty answer goes back with the caller's flags and ZF set. The
 # kbd_fast_* names are the fields' addresses (seam_dos.cpp).
         .globl kbd_entry
         .type kbd_entry, @function
@@ -248,8 +250,19 @@ kbd_entry:
         cmpw    $kbd_fast_peeks_limit, %cs:kbd_fast_poll_count
         jae     hook_dispatch
         incw    %cs:kbd_fast_poll_count
-2:      add     $4, %sp                 # the block's far call
-        ljmp    *%cs:kbd_fast_prev_vector
+2:      push    %ax
+        pushf
+        lcall   *%cs:kbd_fast_prev_vector
+        cli
+        jnz     3f                      # a key came in
+        push    %bp
+        mov     %sp, %bp
+        orb     $0x40, 12(%bp)          # ZF into the interrupt's FLAGS
+        pop     %bp
+        add     $6, %sp                 # the saved AX and the block's far call
+        iret
+3:      pop     %ax
+        jmp     hook_dispatch
         .size kbd_entry, . - kbd_entry
 
 # The video services hook's entry (video_call_path and video_fast_written in

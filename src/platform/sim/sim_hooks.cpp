@@ -89,8 +89,9 @@ void interrupt_return(uint16_t seg, uint16_t frame, Regs& r) {
 }
 
 // The keyboard services' own entry (kbd_entry on DOS): a call that needs nothing of the
-// hook (kbd_call_passes, over the block's copy's record) goes straight on to the previous
-// handler, as the interrupt would have reached it, with no frame and no stack switch.
+// hook (kbd_call_passes, over the block's copy's record) is answered by the previous
+// handler, with no frame and no stack switch, unless a key arrived while that handler had
+// interrupts enabled: then the call goes on into the dispatcher as it came.
 bool kbd_entry_passes(FarPtr at, Regs& r) {
     auto* block = reinterpret_cast<HookBlock*>(mem() + linear(at));
     if (!far_equal(block->dispatch_target, seam_kbd_entry())) return false;
@@ -102,8 +103,12 @@ bool kbd_entry_passes(FarPtr at, Regs& r) {
     if (passes) kbd_pass_counted(vr());
     enter_copy(saved_ds);
     g_resident_current = saved_record;
-    if (passes) run_target(block->prev_vector, r);
-    return passes;
+    if (!passes) return false;
+    const Regs call = r;
+    run_target(block->prev_vector, r);
+    if (r.flags & FLAG_ZF) return true;
+    r = call;
+    return false;
 }
 
 // The video services' own entry (vid_entry on DOS): what video_call_path decides, over

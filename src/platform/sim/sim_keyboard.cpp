@@ -113,16 +113,17 @@ void int16(Regs& r) {
         return;
     case 0x01:
     case 0x11:
+        // A program that does nothing but peek is waiting too: after a long run of empty
+        // peeks the next scripted event happens, as the user's next key would, and with
+        // interrupts enabled before the look, as the BIOS has them, the peek reports it.
+        if (buffer_empty() && ++g_empty_peeks >= SPIN_PEEKS) {
+            g_empty_peeks = 0;
+            set_irq(true);
+            await_input();
+            set_irq(false);
+        }
         if (buffer_empty()) {
             r.flags |= FLAG_ZF;
-            // A program that does nothing but peek is waiting too: after a long run of
-            // empty peeks the next scripted event happens, as the user's next key would.
-            if (++g_empty_peeks >= SPIN_PEEKS) {
-                g_empty_peeks = 0;
-                set_irq(true);
-                await_input();
-                set_irq(false);
-            }
         } else {
             r.flags &= uint16_t(~FLAG_ZF);
             r.ax = report(buffer_front(), enhanced);
