@@ -318,199 +318,141 @@ void cmd_mark_go(ReadingRun*) {
     review_show(SHOW_SILENT);
 }
 
+// One row for each command: its key, what it does, and what the key help says of it
+// (kept short, the words are heard often). The program keeps the keys and actions as
+// one table and the words as another (command_keys, help_words); the rows themselves
+// exist only while compiling.
+struct CommandRow {
+    uint8_t code;
+    Action action;
+    const char* words;
+};
+
 // Keys with an ASCII code, after folding a..z to A..Z; in ascending code order.
-constexpr KeyCommand ASCII_COMMANDS[] = {
-    {KEY_CTRL_C, cmd_capitals},
-    {KEY_CTRL_D, cmd_delay},
-    {KEY_CTRL_F, cmd_load_save},
-    {KEY_CTRL_K, cmd_echo_mode},
-    {KEY_ENTER, cmd_nothing}, // also Ctrl+M
-    {KEY_CTRL_N, cmd_version},
-    {KEY_CTRL_O, cmd_screen_echo},
-    {KEY_CTRL_P, cmd_punctuation},
-    {KEY_CTRL_S, cmd_compress},
-    {KEY_CTRL_T, cmd_sounds},
-    {KEY_CTRL_U, cmd_cursor_read},
-    {',', cmd_char_left},
-    {'.', cmd_char_right},
-    {'@', cmd_keys_on},
-    {'A', cmd_describe},
-    {'B', cmd_bottom},
-    {'C', cmd_say_char_advance},
-    {'D', cmd_down_silent},
-    {'E', cmd_line_end},
-    {'H', cmd_home_cursor},
-    {'L', cmd_read_line},
-    {'Q', cmd_prev_word_silent},
-    {'R', cmd_next_word_spoken},
-    {'S', cmd_line_start},
-    {'T', cmd_top},
-    {'U', cmd_up_silent},
-    {'X', cmd_column},
-    {'Y', cmd_row},
+constexpr CommandRow ASCII_ROWS[] = {
+    {KEY_CTRL_C, cmd_capitals, "capitals marker, on or off"},
+    {KEY_CTRL_D, cmd_delay, "delay, on or off"},
+    {KEY_CTRL_F, cmd_load_save, "load or save settings"},
+    {KEY_CTRL_K, cmd_echo_mode, "typing echo"},
+    {KEY_ENTER, cmd_nothing, "leave reading mode"}, // also Ctrl+M
+    {KEY_CTRL_N, cmd_version, "version"},
+    {KEY_CTRL_O, cmd_screen_echo, "screen echo"},
+    {KEY_CTRL_P, cmd_punctuation, "punctuation, on or off"},
+    {KEY_CTRL_S, cmd_compress, "space compression, on or off"},
+    {KEY_CTRL_T, cmd_sounds, "sounds"},
+    {KEY_CTRL_U, cmd_cursor_read, "what up and down read"},
+    {',', cmd_char_left, "left one character"},
+    {'.', cmd_char_right, "right one character"},
+    {'@', cmd_keys_on, "lock keys that are on"},
+    {'A', cmd_describe, "describe the character"},
+    {'B', cmd_bottom, "bottom row"},
+    {'C', cmd_say_char_advance, "say the character, move right"},
+    {'D', cmd_down_silent, "down one row"},
+    {'E', cmd_line_end, "end of the line"},
+    {'H', cmd_home_cursor, "back to the cursor"},
+    {'L', cmd_read_line, "read the rest of the line, then the next row"},
+    {'Q', cmd_prev_word_silent, "previous word"},
+    {'R', cmd_next_word_spoken, "rest of the word, then the next"},
+    {'S', cmd_line_start, "start of the line"},
+    {'T', cmd_top, "top row"},
+    {'U', cmd_up_silent, "up one row"},
+    {'X', cmd_column, "say the column"},
+    {'Y', cmd_row, "say the row"},
 };
 
 // Keys without an ASCII code, by BIOS scan code; in ascending code order.
-constexpr KeyCommand EXTENDED_COMMANDS[] = {
-    {SCAN_ALT_W, cmd_screen_watch},
-    {SCAN_ALT_R, cmd_say_all},
-    {SCAN_ALT_I, cmd_read_char},
-    {SCAN_ALT_O, cmd_read_word},
-    {SCAN_ALT_S, cmd_rate_cycle},
-    {SCAN_ALT_F, cmd_mark_go},
-    {SCAN_ALT_G, cmd_row_column},
-    {SCAN_ALT_H, cmd_help},
-    {SCAN_ALT_J, cmd_nothing},
-    {SCAN_ALT_K, cmd_line_to_here},
-    {SCAN_ALT_L, cmd_screen_line},
-    {SCAN_ALT_B, cmd_mark_set},
-    {SCAN_ALT_M, cmd_cut_off},
-    {SCAN_F1, cmd_slower},
-    {SCAN_F2, cmd_faster},
-    {SCAN_F3, cmd_voice_prev<1>},
-    {SCAN_F4, cmd_voice_next<1>},
-    {SCAN_F5, cmd_voice_prev<2>},
-    {SCAN_F6, cmd_voice_next<2>},
-    {SCAN_F7, cmd_voice_prev<3>},
-    {SCAN_F8, cmd_voice_next<3>},
-    {SCAN_F9, cmd_voice_prev<4>},
-    {SCAN_F10, cmd_voice_next<4>},
-    {SCAN_HOME, cmd_line_start},
-    {SCAN_UP, cmd_up_read},
-    {SCAN_PGUP, cmd_top},
-    {SCAN_LEFT, cmd_left_read},
-    {SCAN_RIGHT, cmd_right_read},
-    {SCAN_END, cmd_line_end},
-    {SCAN_DOWN, cmd_down_read},
-    {SCAN_PGDN, cmd_bottom},
-    {SCAN_DEL, cmd_delete_mode},
-    {SCAN_CTRL_LEFT, cmd_prev_word_read},
-    {SCAN_CTRL_RIGHT, cmd_next_word_read},
+constexpr CommandRow EXTENDED_ROWS[] = {
+    {SCAN_ALT_W, cmd_screen_watch, "screen watch, on or off"},
+    {SCAN_ALT_R, cmd_say_all, "read to the end of the window"},
+    {SCAN_ALT_I, cmd_read_char, "say the character, twice a letter's word"},
+    {SCAN_ALT_O, cmd_read_word, "say the word"},
+    {SCAN_ALT_S, cmd_rate_cycle, "next speech rate"},
+    {SCAN_ALT_F, cmd_mark_go, "go to a marker, then its letter"},
+    {SCAN_ALT_G, cmd_row_column, "say the position"},
+    {SCAN_ALT_H, cmd_help, "help, on or off"},
+    {SCAN_ALT_J, cmd_nothing, "nothing"},
+    {SCAN_ALT_K, cmd_line_to_here, "read the line up to here"},
+    {SCAN_ALT_L, cmd_screen_line, "read the whole row"},
+    {SCAN_ALT_B, cmd_mark_set, "set a marker, then its letter"},
+    {SCAN_ALT_M, cmd_cut_off, "stop speech"},
+    {SCAN_F1, cmd_slower, "slower"},
+    {SCAN_F2, cmd_faster, "faster"},
+    {SCAN_F3, cmd_voice_prev<1>, "first voice list back"},
+    {SCAN_F4, cmd_voice_next<1>, "first voice list on"},
+    {SCAN_F5, cmd_voice_prev<2>, "second voice list back"},
+    {SCAN_F6, cmd_voice_next<2>, "second voice list on"},
+    {SCAN_F7, cmd_voice_prev<3>, "third voice list back"},
+    {SCAN_F8, cmd_voice_next<3>, "third voice list on"},
+    {SCAN_F9, cmd_voice_prev<4>, "fourth voice list back"},
+    {SCAN_F10, cmd_voice_next<4>, "fourth voice list on"},
+    {SCAN_HOME, cmd_line_start, "start of the line"},
+    {SCAN_UP, cmd_up_read, "up one row, and read it"},
+    {SCAN_PGUP, cmd_top, "top row"},
+    {SCAN_LEFT, cmd_left_read, "left one character, and say it"},
+    {SCAN_RIGHT, cmd_right_read, "right one character, and say it"},
+    {SCAN_END, cmd_line_end, "end of the line"},
+    {SCAN_DOWN, cmd_down_read, "down one row, and read it"},
+    {SCAN_PGDN, cmd_bottom, "bottom row"},
+    {SCAN_DEL, cmd_delete_mode, "what the delete key reads"},
+    {SCAN_CTRL_LEFT, cmd_prev_word_read, "previous word, and read it"},
+    {SCAN_CTRL_RIGHT, cmd_next_word_read, "next word, and read it"},
 };
 
-template <size_t N> constexpr bool strictly_ascending(const KeyCommand (&t)[N]) {
+template <size_t N> constexpr bool strictly_ascending(const CommandRow (&t)[N]) {
     for (size_t i = 1; i < N; ++i)
         if (t[i - 1].code >= t[i].code) return false;
     return true;
 }
-static_assert(strictly_ascending(ASCII_COMMANDS), "ASCII commands sorted, no duplicates");
-static_assert(strictly_ascending(EXTENDED_COMMANDS), "extended commands sorted, no duplicates");
+static_assert(strictly_ascending(ASCII_ROWS), "ASCII commands sorted, no duplicates");
+static_assert(strictly_ascending(EXTENDED_ROWS), "extended commands sorted, no duplicates");
 
-// What each command does, in the key help's words; kept short, they are heard often.
-struct KeyHelp {
-    uint8_t code;
-    const char* words;
-};
-
-constexpr KeyHelp ASCII_HELP[] = {
-    {KEY_CTRL_C, "capitals marker, on or off"},
-    {KEY_CTRL_D, "delay, on or off"},
-    {KEY_CTRL_F, "load or save settings"},
-    {KEY_CTRL_K, "typing echo"},
-    {KEY_ENTER, "leave reading mode"},
-    {KEY_CTRL_N, "version"},
-    {KEY_CTRL_O, "screen echo"},
-    {KEY_CTRL_P, "punctuation, on or off"},
-    {KEY_CTRL_S, "space compression, on or off"},
-    {KEY_CTRL_T, "sounds"},
-    {KEY_CTRL_U, "what up and down read"},
-    {',', "left one character"},
-    {'.', "right one character"},
-    {'@', "lock keys that are on"},
-    {'A', "describe the character"},
-    {'B', "bottom row"},
-    {'C', "say the character, move right"},
-    {'D', "down one row"},
-    {'E', "end of the line"},
-    {'H', "back to the cursor"},
-    {'L', "read the rest of the line, then the next row"},
-    {'Q', "previous word"},
-    {'R', "rest of the word, then the next"},
-    {'S', "start of the line"},
-    {'T', "top row"},
-    {'U', "up one row"},
-    {'X', "say the column"},
-    {'Y', "say the row"},
-};
-
-constexpr KeyHelp EXTENDED_HELP[] = {
-    {SCAN_ALT_W, "screen watch, on or off"},
-    {SCAN_ALT_R, "read to the end of the window"},
-    {SCAN_ALT_I, "say the character, twice a letter's word"},
-    {SCAN_ALT_O, "say the word"},
-    {SCAN_ALT_S, "next speech rate"},
-    {SCAN_ALT_F, "go to a marker, then its letter"},
-    {SCAN_ALT_G, "say the position"},
-    {SCAN_ALT_H, "help, on or off"},
-    {SCAN_ALT_J, "nothing"},
-    {SCAN_ALT_K, "read the line up to here"},
-    {SCAN_ALT_L, "read the whole row"},
-    {SCAN_ALT_B, "set a marker, then its letter"},
-    {SCAN_ALT_M, "stop speech"},
-    {SCAN_F1, "slower"},
-    {SCAN_F2, "faster"},
-    {SCAN_F3, "first voice list back"},
-    {SCAN_F4, "first voice list on"},
-    {SCAN_F5, "second voice list back"},
-    {SCAN_F6, "second voice list on"},
-    {SCAN_F7, "third voice list back"},
-    {SCAN_F8, "third voice list on"},
-    {SCAN_F9, "fourth voice list back"},
-    {SCAN_F10, "fourth voice list on"},
-    {SCAN_HOME, "start of the line"},
-    {SCAN_UP, "up one row, and read it"},
-    {SCAN_PGUP, "top row"},
-    {SCAN_LEFT, "left one character, and say it"},
-    {SCAN_RIGHT, "right one character, and say it"},
-    {SCAN_END, "end of the line"},
-    {SCAN_DOWN, "down one row, and read it"},
-    {SCAN_PGDN, "bottom row"},
-    {SCAN_DEL, "what the delete key reads"},
-    {SCAN_CTRL_LEFT, "previous word, and read it"},
-    {SCAN_CTRL_RIGHT, "next word, and read it"},
-};
-
-// Entry i of the help is the words of command i, for every command and no other key.
-template <size_t N, size_t M>
-constexpr bool help_matches(const KeyCommand (&t)[N], const KeyHelp (&h)[M]) {
-    if (N != M) return false;
-    for (size_t i = 0; i < N; ++i)
-        if (t[i].code != h[i].code || !h[i].words || !h[i].words[0]) return false;
+template <size_t N> constexpr bool all_have_words(const CommandRow (&t)[N]) {
+    for (const CommandRow& r : t)
+        if (!r.words || !r.words[0]) return false;
     return true;
 }
-static_assert(help_matches(ASCII_COMMANDS, ASCII_HELP), "a help entry for every ASCII command");
-static_assert(help_matches(EXTENDED_COMMANDS, EXTENDED_HELP),
-              "a help entry for every extended command");
+static_assert(all_have_words(ASCII_ROWS) && all_have_words(EXTENDED_ROWS),
+              "help words for every command");
 
-// The words alone, in command order, as one list of texts (word_at) for the program:
-// the codes above only check it.
-template <size_t N> constexpr size_t help_text_size(const KeyHelp (&h)[N]) {
+// The keys and actions, in row order.
+template <size_t N> struct CommandKeys { KeyCommand keys[N]; };
+template <size_t N> constexpr CommandKeys<N> command_keys(const CommandRow (&t)[N]) {
+    CommandKeys<N> k{};
+    for (size_t i = 0; i < N; ++i) k.keys[i] = {t[i].code, t[i].action};
+    return k;
+}
+constexpr auto ASCII_COMMANDS = command_keys(ASCII_ROWS);
+constexpr auto EXTENDED_COMMANDS = command_keys(EXTENDED_ROWS);
+
+// The words alone, in row order, as one list of texts (word_at).
+template <size_t N> constexpr size_t help_text_size(const CommandRow (&t)[N]) {
     size_t n = 0;
-    for (const KeyHelp& k : h)
-        for (const char* c = k.words;; ++c, ++n)
+    for (const CommandRow& r : t)
+        for (const char* c = r.words;; ++c, ++n)
             if (!*c) break;
     return n + N;
 }
 template <size_t S> struct HelpText { char text[S]; };
-template <size_t S, size_t N> constexpr HelpText<S> help_text(const KeyHelp (&h)[N]) {
-    HelpText<S> t{};
+template <size_t S, size_t N> constexpr HelpText<S> help_words(const CommandRow (&t)[N]) {
+    HelpText<S> h{};
     size_t at = 0;
-    for (const KeyHelp& k : h) {
-        for (const char* c = k.words; *c; ++c) t.text[at++] = *c;
-        t.text[at++] = 0;
+    for (const CommandRow& r : t) {
+        for (const char* c = r.words; *c; ++c) h.text[at++] = *c;
+        h.text[at++] = 0;
     }
-    return t;
+    return h;
 }
-constexpr auto ASCII_HELP_WORDS = help_text<help_text_size(ASCII_HELP)>(ASCII_HELP);
-constexpr auto EXTENDED_HELP_WORDS = help_text<help_text_size(EXTENDED_HELP)>(EXTENDED_HELP);
-static_assert(word_count(ASCII_HELP_WORDS.text) == sizeof ASCII_HELP / sizeof ASCII_HELP[0] &&
+constexpr auto ASCII_HELP_WORDS = help_words<help_text_size(ASCII_ROWS)>(ASCII_ROWS);
+constexpr auto EXTENDED_HELP_WORDS = help_words<help_text_size(EXTENDED_ROWS)>(EXTENDED_ROWS);
+static_assert(word_count(ASCII_HELP_WORDS.text) == sizeof ASCII_ROWS / sizeof ASCII_ROWS[0] &&
                   word_count(EXTENDED_HELP_WORDS.text) ==
-                      sizeof EXTENDED_HELP / sizeof EXTENDED_HELP[0],
+                      sizeof EXTENDED_ROWS / sizeof EXTENDED_ROWS[0],
               "one text for each command");
 
 // Binary search in a sorted table: the command's index, or -1 when the code has none.
 // Not inlined: the search would widen reading_mode's frame, which every command runs on.
-template <size_t N> [[gnu::noinline]] int find_command(const KeyCommand (&t)[N], uint16_t code) {
+template <size_t N> [[gnu::noinline]] int find_command(const CommandKeys<N>& c, uint16_t code) {
+    const KeyCommand* t = c.keys;
     size_t lo_i = 0, hi_i = N;
     while (lo_i < hi_i) {
         size_t mid = (lo_i + hi_i) / 2;
@@ -523,9 +465,9 @@ template <size_t N> [[gnu::noinline]] int find_command(const KeyCommand (&t)[N],
     return -1;
 }
 
-template <size_t N> Action find_action(const KeyCommand (&t)[N], uint16_t code) {
+template <size_t N> Action find_action(const CommandKeys<N>& t, uint16_t code) {
     int i = find_command(t, code);
-    return i < 0 ? invalid_key : t[i].action;
+    return i < 0 ? invalid_key : t.keys[i].action;
 }
 
 // In help mode a key says its name and what it would do, and does nothing.
