@@ -21,6 +21,8 @@ namespace {
 constexpr uint16_t ACTIVATION_KEY = key_word(SCAN_ALT_2, 0);
 
 enum : uint8_t {
+    VIDEO_SET_MODE = 0x00,
+    VIDEO_KEEP_SCREEN = 0x80, // with the mode number: the screen is not cleared
     VIDEO_WRITE_CHAR_ATTR = 0x09,
     VIDEO_WRITE_CHAR = 0x0A,
     VIDEO_TELETYPE = 0x0E,
@@ -195,6 +197,10 @@ bool screen_echo_speaks(uint8_t echo) {
 VideoPath video_call_path(const Resident& r, uint8_t fn) {
     if (!is_video_write(fn)) return VIDEO_PASS;
     return r.commands.video_fast_writes ? VIDEO_FAST_WRITE : VIDEO_HANDLER;
+}
+
+void video_mode_set(Resident& r, uint16_t ax) {
+    if (hi(ax) == VIDEO_SET_MODE && !(lo(ax) & VIDEO_KEEP_SCREEN)) r.screen.watch.blank_start = 1;
 }
 
 bool video_fast_written(Resident& r, uint16_t cursor, uint16_t nesting) {

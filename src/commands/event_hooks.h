@@ -26,3 +26,7 @@ bool video_fast_written(Resident& r, uint16_t cursor, uint16_t nesting);
 // Recomputes whether writes may take the fast path; called wherever what it depends on
 // changes (start-up going live or not, the screen echo setting, the hook's busy flag).
 void video_fast_refresh(Resident& r);
+// What the entry does first with every call (AX as the program gave it): a mode set that
+// clears the screen (AH 00h, AL bit 7 clear) makes the screen watch take the new screen
+// as blank, so that what the program writes on it is new.
+void video_mode_set(Resident& r, uint16_t ax);

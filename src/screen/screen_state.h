@@ -45,11 +45,12 @@ struct WatchState {
     WatchShape shape;
     uint8_t last_tick = 0;   // the low byte of the tick count at the last look
     uint8_t fresh = 1;       // the next look takes the screen as its starting point
+    uint8_t blank_start = 0; // the next look in a text mode starts from a blank screen
     uint8_t busy = 0;        // a look is running
     uint8_t waited = 0;      // ticks since the screen first differed from the signatures
     uint8_t quiet = 0xFF;    // ticks since the watch last spoke
     uint8_t spoke = 0;       // the watch's speech may still be going out
-    uint8_t edited = 0;      // Backspace or Del typed since the last report
+    uint8_t edited = 0;      // 1 + the row Backspace or Del was typed on since the last report
     uint8_t typed_count = 0; // characters the typing echo spoke since the last report
     uint8_t typed[WATCH_TYPED] = {};
     uint8_t append_at = 0;         // of the row just signed: the column after its old text

@@ -118,7 +118,7 @@ bool speak_row(int16_t from) {
 // further down the old signatures has moved up with a scroll, and the rows after it
 // are compared that far down; a row found nowhere below is new, as are the rows that
 // scrolled in at the bottom. A changed row says only what follows its old text when
-// it starts with that; an edited command line (Backspace, Del) says nothing. False when
+// it starts with that; the line edited (Backspace, Del) says nothing. False when
 // a row found no room: it and the rows after it keep their old signatures, which are
 // still those of the screen before, so the next report goes on from there.
 [[gnu::noinline]] bool report() {
@@ -134,9 +134,7 @@ bool speak_row(int16_t from) {
             }
             if (j <= s.bottom)
                 w.at = j;
-            else if (!(w.edited && w.append_at == s.left &&
-                       r == seam_far_byte(BDA_SEG, BDA_CURSOR + 1)) &&
-                     !speak_row(w.append_at))
+            else if (!(w.edited == w.at + 1 && w.append_at == s.left) && !speak_row(w.append_at))
                 return false;
         }
         w.sig[r] = h;
@@ -201,6 +199,12 @@ static_assert(sizeof(WatchShape) == 10, "no padding that the comparison would re
     WatchState& w = ws();
     if (!shape_kept()) return;
     uint32_t t = screen_hash();
+    if (w.blank_start) {
+        // The screen was cleared by a mode set: everything on it now is new.
+        w.blank_start = w.fresh = 0;
+        for (uint8_t r = w.shape.top; r <= w.shape.bottom; ++r) w.sig[r] = 0;
+        w.sig_total = ~t;
+    }
     bool moved = t != w.look_total;
     w.look_total = t;
     if (w.fresh || t == w.sig_total) {
@@ -245,6 +249,8 @@ void watch_tick() {
 void watch_restart() {
     WatchState& w = ws();
     w.fresh = 1;
+    w.blank_start = 0;
+    w.last_tick = seam_far_byte(BDA_SEG, BDA_TICKS);
     if (!reader_settings().screen_watch ||
         __atomic_exchange_n(&w.busy, uint8_t(1), __ATOMIC_ACQUIRE))
         return;
@@ -270,7 +276,9 @@ void watch_echoed(uint8_t ch, int16_t row, int16_t col, bool teletype) {
 
 void watch_typed(uint16_t ch) {
     WatchState& w = ws();
-    if (ch == KEY_BACKSPACE) w.edited = 1;
+    // The line edited is the one the cursor is on now; by the time of the report the
+    // cursor may have gone on to a new prompt, which is read.
+    if (ch == KEY_BACKSPACE) w.edited = uint8_t(seam_far_byte(BDA_SEG, BDA_CURSOR + 1) + 1);
     if (ch > BLANK && w.typed_count < WATCH_TYPED) w.typed[w.typed_count++] = uint8_t(ch);
 }
 

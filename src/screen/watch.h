@@ -5,8 +5,8 @@
 
 // From the timer and DOS-idle hooks: a look at the screen at most every other tick.
 void watch_tick();
-// The screen as it is next time becomes the starting point (reading mode or the
-// settings dialogue has ended).
+// The screen as it is now becomes the starting point (installation, or reading mode
+// or the settings dialogue has ended).
 void watch_restart();
 // The screen echo has dealt with a character a program wrote through the BIOS to
 // (row, col); teletype output may have scrolled the screen.

@@ -11,6 +11,7 @@
 #include "platform/resident.h"
 #include "platform/runtime.h"
 #include "screen/review.h"
+#include "screen/watch.h"
 #include "speech/serial_port.h"
 #include "speech/tones.h"
 #include "startup/startup.h"
@@ -267,4 +268,6 @@ void remove_own_hooks() {
 // The review position and screen geometry the resident copy starts from.
 void prepare_resident() {
     review_sync();
+    // What is printed from now on, even within this tick, is new to the screen watch.
+    watch_restart();
 }

@@ -7,6 +7,7 @@ endif()
 foreach(case hooktest residency no_memory hidden_copy prompt screen_echo settings settings_tool reading_extras
              peek_count review_after_output
              watch serial_restore typing_during_read hot_key_poll
+             watch_batch
              stack_marks)
   add_test(NAME dos.${case}
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/dos/resident_tests.py

@@ -267,7 +267,8 @@ def case_screen_echo(build, c):
 
 def case_watch(build, c):
     """VESTREL -w at the DOS prompt, whose output DOSBox draws without the BIOS: the
-    letters of dir are heard once each, then the listing (a file name and "free") and
+    new shell's greeting and prompt, printed right after the installation, are heard;
+    the letters of dir are heard once each, then the listing (a file name and "free") and
     the new prompt, not the command line again; DIRECT's line, written straight into
     video memory, is spoken once; exit typed behind the prompt is not read back."""
     # Each command is typed once the prompt before it has been heard whole: a typed key
@@ -279,7 +280,8 @@ def case_watch(build, c):
     c.equal("installation: exit code", blocks[0]["exit"], 0)
     said = phrases(synth)
     listing = said.index("Directory") if "Directory" in said else len(said)
-    c.equal("before the listing", said[:listing], ["d", "i", "r"])
+    in_order(c, "before the listing", said[:listing], ["Welcome", "HAVE", "FUN"] + PROMPT_LINE)
+    c.equal("typed before the listing", said[listing - 3:listing], ["d", "i", "r"])
     free = said.index("free") if "free" in said else len(said)
     in_order(c, "the listing", said[listing:free + 1], ["VESTREL", "COM", "free"])
     after = said[free + 1:]
@@ -289,6 +291,23 @@ def case_watch(build, c):
     c.equal("DIRECT's line once", after.count("Straight"), 1)
     c.equal("typed letters once", [after.count(k) for k in "DIRETex"], [1] * 7)
     c.equal("the command lines not read back", [p for p in said if p in ("dir", "exit")], [])
+
+
+def case_watch_batch(build, c):
+    """A batch file that installs VESTREL -w and at once prints ten lines, as
+    AUTOEXEC.BAT may: all ten are heard, in order."""
+    with tempfile.TemporaryDirectory() as tmp:
+        bat = os.path.join(tmp, "TEN.BAT")
+        with open(bat, "wb") as f:
+            f.write(b"@ECHO OFF\r\nVESTREL -w\r\n" +
+                    b"".join(b"ECHO Printed line %d\r\n" % i for i in range(1, 11)) +
+                    b"DRAIN.COM 36\r\n")  # two seconds at the prompt, as after AUTOEXEC.BAT
+        blocks, synth = run(build, ["CALL TEN"], "--screen", "--add", bat)
+    c.equal("exit code", blocks[0]["exit"], 0)
+    want = []
+    for i in range(1, 11):
+        want += ["Printed", "line", str(i)]
+    in_order(c, "the ten lines", phrases(synth), want)
 
 
 def case_settings(build, c):

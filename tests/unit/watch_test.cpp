@@ -210,8 +210,9 @@ TEST_F(WatchTest, ATypedKeyCutsTheWatchOff) {
     EXPECT_EQ(count_of(spoken, "\\x18"), 1) << spoken;
 }
 
-// On 43 and 50 rows the watch reads every row; a graphics mode is not watched, and a
-// mode change starts afresh instead of reading the screen out.
+// On 43 and 50 rows the watch reads every row; a graphics mode is not watched; text
+// written at once after a mode set is read, as the screen it clears is the starting
+// point.
 TEST_F(WatchTest, TallScreensGraphicsAndModeChanges) {
     for (int rows : {43, 50}) {
         SCOPED_TRACE(rows);
@@ -235,12 +236,42 @@ TEST_F(WatchTest, TallScreensGraphicsAndModeChanges) {
     Regs r{};
     r.ax = 0x0003;
     seam_int(0x10, r);
-    direct("text again");
+    direct("Back in text mode");
     ticks(10);
-    EXPECT_EQ(speech(), "") << "the first look after the mode change is the starting point";
-    direct(" and more");
+    EXPECT_EQ(speech(), row_said("Back in text mode"));
+    // The same mode set again, and the same text: the screen was cleared, so it is new.
+    seam_int(0x10, r);
+    direct("Back in text mode");
+    ticks(10);
+    EXPECT_EQ(speech(), row_said("Back in text mode"));
+    // A mode set that keeps the screen (AL bit 7): what is there is the starting point.
+    r.ax = 0x0083;
+    seam_int(0x10, r);
+    ticks(10);
+    EXPECT_EQ(speech(), "");
+    app_cursor(5, 0);
+    direct("and more");
     ticks(6);
     EXPECT_EQ(speech(), row_said("and more"));
+}
+
+// Started with -w, the screen at installation is the starting point: what is printed
+// right after, within the same tick, is read.
+TEST_F(WatchTest, OutputRightAfterInstallationIsRead) {
+    sim::Config cfg;
+    cfg.dir = dir_.path;
+    sim::reset(cfg);
+    sim::video_setup(screen());
+    dir_.write("DEFAULT.VRL", param_file());
+    ASSERT_EQ(sim::start_program({"-w"}), -1) << sim::render_log();
+    sim::enter_copy(sim::copies().back().psp);
+    speech();
+    app_cursor(10, 0);
+    for (int i = 1; i <= 10; ++i) direct("printed " + std::to_string(i) + "\r\n");
+    ticks(6);
+    std::string want;
+    for (int i = 1; i <= 10; ++i) want += row_said("printed " + std::to_string(i));
+    EXPECT_EQ(speech(), want);
 }
 
 // Only the output window is watched, column by column.
@@ -274,4 +305,23 @@ TEST_F(WatchTest, ALineACursorKeyReadIsNotReadAgain) {
         ticks(6);
         EXPECT_EQ(speech(), row_said("later"));
     }
+}
+
+// A command line edited with Backspace and entered before the watch has looked: the
+// edited line is not read back, the command's output and the next prompt are.
+TEST_F(WatchTest, ThePromptAfterAnEditedCommandIsRead) {
+    app_cursor(10, 0);
+    direct("C:\\>");
+    ticks(6);
+    speech();
+    for (const char* k : {"e", "c", "h", "o", "space", "h", "i", "x", "backspace", "enter"}) {
+        press(k);
+        uint8_t ch = lo(app_read());
+        // As DOS's line input echoes: Backspace rubs the character out.
+        direct(ch == 8 ? "\b \b" : ch == '\r' ? "\r\nhi\r\n\r\nC:\\>" : std::string(1, char(ch)));
+    }
+    speech();
+    ticks(10);
+    EXPECT_EQ(speech(),
+              row_said("hi") + "\\rC\\r\\rcowlon\\r\\r\\rback slash\\r\\r\\rgreater than\\r\\r");
 }

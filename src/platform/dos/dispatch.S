@@ -265,7 +265,7 @@ kbd_entry:
         jmp     hook_dispatch
         .size kbd_entry, . - kbd_entry
 
-# The video services hook's entry (video_call_path and video_fast_written in
+# The video services hook's entry (video_mode_set, video_call_path and video_fast_written in
 # event_hooks.cpp, over the same fields): a call other than a character write goes
 # straight on; while vid_fast_writes allows, a write goes to the previous handler from
 # here, on the interrupted stack (10 bytes at most beyond the interrupt's 6, the BIOS's
@@ -308,7 +308,12 @@ vid_entry:
         mov     %ax, %cs:vid_fast_written
         pop     %ax
         jmp     hook_dispatch
-3:      add     $4, %sp
+3:      test    %ah, %ah                # video_mode_set
+        jnz     4f
+        test    $0x80, %al
+        jnz     4f
+        movb    $1, %cs:vid_fast_blank_start
+4:      add     $4, %sp
         ljmp    *%cs:vid_fast_prev_vector
         .size vid_entry, . - vid_entry
 

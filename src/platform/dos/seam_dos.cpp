@@ -65,7 +65,8 @@ static_assert(sizeof(SettingsState::rs.pending_read) == 1 &&
 static_assert(sizeof(CommandsState::video_fast_writes) == 1 &&
                   sizeof(CommandsState::video_written) == 2 &&
                   sizeof(CommandsState::last_typed) == 2 && sizeof(ScreenPos::row) == 2 &&
-                  sizeof(ScreenPos::column) == 2 && sizeof(HookBlock::nesting) == 2,
+                  sizeof(ScreenPos::column) == 2 && sizeof(HookBlock::nesting) == 2 &&
+                  sizeof(WatchState::blank_start) == 1,
               "vid_entry compares a byte and moves words");
 
 [[gnu::used]] static void vid_fast_symbols() {
@@ -75,14 +76,16 @@ static_assert(sizeof(CommandsState::video_fast_writes) == 1 &&
         ".globl vid_fast_review_row\n\t.set vid_fast_review_row, g_resident + %c3\n\t"
         ".globl vid_fast_review_column\n\t.set vid_fast_review_column, g_resident + %c4\n\t"
         ".globl vid_fast_nesting\n\t.set vid_fast_nesting, g_resident + %c5\n\t"
-        ".globl vid_fast_prev_vector\n\t.set vid_fast_prev_vector, g_resident + %c6"
+        ".globl vid_fast_prev_vector\n\t.set vid_fast_prev_vector, g_resident + %c6\n\t"
+        ".globl vid_fast_blank_start\n\t.set vid_fast_blank_start, g_resident + %c7"
         :
         : "i"(offsetof(Resident, commands.video_fast_writes)),
           "i"(offsetof(Resident, commands.video_written)),
           "i"(offsetof(Resident, commands.last_typed)), "i"(offsetof(Resident, screen.review.row)),
           "i"(offsetof(Resident, screen.review.column)),
           "i"(offsetof(Resident, hooks.blocks[VID_HOOK].nesting)),
-          "i"(offsetof(Resident, hooks.blocks[VID_HOOK].prev_vector)));
+          "i"(offsetof(Resident, hooks.blocks[VID_HOOK].prev_vector)),
+          "i"(offsetof(Resident, screen.watch.blank_start)));
 }
 
 static uint32_t far_word(FarPtr p) {

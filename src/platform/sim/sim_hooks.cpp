@@ -121,6 +121,7 @@ bool vid_entry_done(FarPtr at, Regs& r) {
     const uint16_t saved_ds = current_ds();
     Resident* const saved_record = g_resident_current;
     enter_copy(block->handler_ds);
+    video_mode_set(vr(), r.ax);
     VideoPath path = video_call_path(vr(), hi(r.ax));
     enter_copy(saved_ds);
     g_resident_current = saved_record;
