@@ -4,6 +4,8 @@
 
 #include "commands/kbd_hook.h"
 
+#include "../kbd_fast_cases.h"
+
 namespace {
 
 constexpr uint16_t KEY_A = 0x1E61, KEY_B = 0x3062, KEY_X = 0x2D78, KEY_Z = 0x2C7A;
@@ -327,36 +329,7 @@ TEST_F(KbdHookTest, EnhancedFunctionsTreatGreyKeysAsExtendedKeys) {
 // The keyboard-services entry's decision, case by case: only a peek that needs nothing
 // of the hook passes straight to the previous handler, and then it still counts.
 TEST(KbdFastPeek, OnlyAPeekThatNeedsNothingPasses) {
-    struct Case {
-        const char* what;
-        uint8_t fn;
-        bool key_waiting = false;
-        uint8_t pending_read = CURSOR_READ_OFF;
-        uint16_t reading = 0, busy = 0, delay = 0xFFFF, polls = 0;
-        bool passes, counts = false;
-    } cases[] = {
-        {.what = "peek, nothing waits", .fn = 0x01, .passes = true, .counts = true},
-        {.what = "enhanced peek", .fn = 0x11, .polls = 99, .passes = true, .counts = true},
-        {.what = "delay off: no count",
-         .fn = 0x01,
-         .delay = 0,
-         .polls = 100,
-         .passes = true,
-         .counts = false},
-        {.what = "a key waits", .fn = 0x01, .key_waiting = true, .passes = false},
-        {.what = "a read is pending",
-         .fn = 0x11,
-         .pending_read = CURSOR_READ_LINE,
-         .passes = false},
-        {.what = "reading mode", .fn = 0x01, .reading = 0xFFFF, .passes = false},
-        {.what = "the hook is busy", .fn = 0x01, .busy = 1, .passes = false},
-        {.what = "the peek that reads is due", .fn = 0x01, .polls = 100, .passes = false},
-        {.what = "read", .fn = 0x00, .passes = false},
-        {.what = "enhanced read", .fn = 0x10, .passes = false},
-        {.what = "shift flags", .fn = 0x02, .passes = false},
-        {.what = "enhanced shift flags", .fn = 0x12, .passes = false},
-    };
-    for (const Case& c : cases) {
+    for (const KbdFastCase& c : KBD_FAST_CASES) {
         SCOPED_TRACE(c.what);
         static Resident r;
         r = Resident{};

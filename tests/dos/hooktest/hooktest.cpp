@@ -4,8 +4,10 @@
 // probe.S with every register set, and checks what the interrupted code sees again:
 // the fifth nested entry dismissed untouched, the slices of nested calls, the frame
 // and its write-back, chaining, detection, installation refused for 256, the full
-// 32-bit registers, the bytes used on the interrupted stack and the stack limit.
+// 32-bit registers, the bytes used on the interrupted stack, the stack limit, and the
+// keyboard services' own entry deciding the unit tests' cases.
 // It prints a line for each failed check and ends with "N passed, M failed".
+#include "../../kbd_fast_cases.h"
 #include "../dos_tool.h"
 #include "hooks/dispatch_frame.h"
 #include "hooks/hook_framework.h"
@@ -32,8 +34,9 @@ struct PrevSeen {
     uint16_t ax, bx, cx, dx, si, di, bp, ds, es, entry_flags, frame_flags, calls;
 };
 extern PrevSeen prev_seen;
-extern uint16_t prev_mode, prev_return_if;
+extern uint16_t prev_mode, prev_return_if, peek_calls;
 void fake_prev();
+void fake_peek();
 // The stack checks' limit in the Resident record (seam_dos.cpp names it).
 extern uint16_t dos_stack_limit;
 }
@@ -51,11 +54,13 @@ constexpr uint8_t PATTERNS[] = {0xA5, 0x5A};
 const char IDENT60[HOOK_IDENT_SIZE] = "QZ.VORAN.00 T60";
 const char IDENT61[HOOK_IDENT_SIZE] = "QZ.VORAN.00 T61";
 const char IDENT62[HOOK_IDENT_SIZE] = "QZ.VORAN.00 T62";
+const char IDENT64[HOOK_IDENT_SIZE] = "QZ.VORAN.00 T64";
 
 int g_passed, g_failed;
 
 HookBlock g_blk60, g_blk61, g_blk62;
 uint8_t g_stack60[HOOK_STACK_SIZE], g_stack61[HOOK_STACK_SIZE], g_stack62[HOOK_STACK_SIZE];
+uint8_t g_stack64[HOOK_STACK_SIZE];
 FarPtr g_saved_vectors[6];
 
 enum Mode : uint16_t {
@@ -556,6 +561,63 @@ void test_stack_limit() {
     check(same_registers(out, in), "stack limit: the interrupted code is untouched");
 }
 
+// kbd_entry (dispatch.S) on the cases the unit tests give kbd_call_passes: a peek that
+// passes is answered by the previous handler (fake_peek) with ZF set and counts; every
+// other call goes into the hook (handler64) and reaches nothing else. The block is the
+// record's keyboard block, whose fields kbd_entry reads.
+uint16_t g_kbd_dispatched;
+void handler64(HookRegs*, HookBlock*) {
+    ++g_kbd_dispatched;
+}
+
+void test_kbd_fast() {
+    put("case keyboard entry\r\n");
+    Resident& res = vr();
+    HookBlock& b = res.hooks.blocks[KBD_HOOK];
+    set_vector(0x64, code_address(fake_peek));
+    hook_fill(&b, hook_place_here(seam_kbd_entry()), handler64, IDENT64, g_stack64, HOOK_SLICE_SIZE,
+              HOOK_NESTING_LIMIT);
+    hook_take_vector(0x64, far_address(&b));
+    for (const KbdFastCase& c : KBD_FAST_CASES) {
+        res.settings.rs.pending_read = c.pending_read;
+        res.commands.reading_active = c.reading;
+        res.commands.kbd_hook_busy = c.busy;
+        res.settings.delay = c.delay;
+        res.commands.poll_count = c.polls;
+        uint16_t peeks = peek_calls, dispatched = g_kbd_dispatched;
+        // A key waits when the buffer's tail is a slot past its head; interrupts stay
+        // off, so the BIOS takes nothing meanwhile.
+        seam_cli();
+        uint16_t head = far_peek16({BDA_KBD_HEAD, BDA_SEG});
+        uint16_t tail = far_peek16({BDA_KBD_TAIL, BDA_SEG});
+        if (c.key_waiting)
+            far_poke16({BDA_KBD_TAIL, BDA_SEG},
+                       uint16_t(head + 2 >= BDA_KBD_END ? BDA_KBD_FIRST : head + 2));
+        else
+            far_poke16({BDA_KBD_TAIL, BDA_SEG}, head);
+        Regs r = {};
+        r.ax = word(c.fn, 0);
+        r.ds = r.es = seam_ds();
+        seam_int(0x64, r);
+        far_poke16({BDA_KBD_TAIL, BDA_SEG}, tail);
+        seam_sti();
+        bool passed = peek_calls == peeks + 1 && g_kbd_dispatched == dispatched;
+        bool entered = peek_calls == peeks && g_kbd_dispatched == dispatched + 1;
+        bool ok = c.passes ? passed && (r.flags & FLAG_ZF) : entered;
+        ok = ok && res.commands.poll_count == c.polls + (c.passes && c.counts ? 1 : 0);
+        check(ok, c.passes ? "keyboard entry: passes to the previous handler, counted"
+                           : "keyboard entry: goes into the hook");
+        if (!ok) {
+            put("  the case: ");
+            put(c.what);
+            put("\r\n");
+        }
+    }
+    res.hooks.blocks[KBD_HOOK] = HookBlock{};
+    res.commands = CommandsState{};
+    res.settings.rs.pending_read = CURSOR_READ_OFF;
+}
+
 } // namespace
 
 int vestrel_main() {
@@ -582,6 +644,7 @@ int vestrel_main() {
     test_detect();
     test_install_range();
     test_stack_limit();
+    test_kbd_fast();
 
     for (int i = 0; i < 6; ++i) set_vector(0x60 + i, g_saved_vectors[i]);
     tool_put_dec(uint16_t(g_passed));

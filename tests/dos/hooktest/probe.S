@@ -222,14 +222,26 @@ fake_prev:
         lret    $2
         .size fake_prev, . - fake_prev
 
+# A stand-in for the BIOS's keyboard peek: counts its calls and answers that no key
+# waits (ZF set) by a far return that keeps its flags, as the BIOS answers.
+        .globl fake_peek
+        .type fake_peek, @function
+fake_peek:
+        incw    %cs:peek_calls
+        cmp     %ax, %ax
+        lret    $2
+        .size fake_peek, . - fake_peek
+
         .data
         .p2align 1
-        .globl prev_seen, prev_mode, prev_return_if
+        .globl prev_seen, prev_mode, prev_return_if, peek_calls
 prev_seen:
         .fill 24, 1, 0
 prev_mode:
         .word 0
 prev_return_if:
+        .word 0
+peek_calls:
         .word 0
 probe_depth:
         .word 0
