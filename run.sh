@@ -32,6 +32,11 @@ writes WAV files and prints what it says). Closing DOSBox ends vestrel-synth.
   --help           this text
 
 Drive C: of the window is the folder BUILD/dosbox-c, kept from run to run.
+
+For a real PC the build also makes BUILD/dist/VESTREL.ZIP, the FreeDOS package
+(FDINST INSTALL VESTREL.ZIP, or unpack it into C:\FDOS), and BUILD/dist/VESTREL.IMG,
+a 1.44 MB floppy image (write it to a floppy, or mount it in an emulator);
+docs/host.md tells how to put them on the PC.
 EOF
 }
 
@@ -52,7 +57,8 @@ done
 
 if [ $do_build = 1 ]; then
   packages=(cmake ninja-build g++ binutils python3 libgtest-dev googletest dosbox xvfb xdotool
-    espeak-ng libespeak-ng-dev espeak-ng-data libpcaudio-dev pulseaudio pulseaudio-utils)
+    espeak-ng libespeak-ng-dev espeak-ng-data libpcaudio-dev pulseaudio pulseaudio-utils
+    mtools dosfstools)
   missing=()
   for p in "${packages[@]}"; do dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p"); done
   if [ ${#missing[@]} -gt 0 ]; then
@@ -62,13 +68,17 @@ if [ $do_build = 1 ]; then
     apt-get install -y -qq "${missing[@]}" >/dev/null
   fi
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  if [ $sim = 1 ]; then targets=(vestrel-sim); else targets=(vestrel_dos vestrel-synth); fi
+  if [ $sim = 1 ]; then targets=(vestrel-sim); else targets=(vestrel_dos vestrel-synth vestrel_dist); fi
   cmake --build "$build" -j"$(nproc)" --target "${targets[@]}" >/dev/null
 fi
 build=$(cd "$build" && pwd)
 [ $sim = 1 ] && exec "$build/vestrel-sim" --dir "$root" -- "$@"
 
 synth=$build/tools/vestrel-synth/vestrel-synth
+if [ -f "$build/dist/VESTREL.ZIP" ]; then
+  echo "For a real PC: $build/dist/VESTREL.ZIP (the FreeDOS package) and $build/dist/VESTREL.IMG"
+  echo "(a floppy image); docs/host.md tells how to put them on it."
+fi
 work=$(mktemp -d /tmp/vestrel-run.XXXXXX)
 synth_pid=""
 finish() {

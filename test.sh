@@ -8,8 +8,10 @@ cd "$(dirname "$0")"
 # dosbox, xvfb, xdotool and python3: the DOSBox tests of VESTREL.COM (label "dos").
 # clang-format: the formatting check of the C++ sources.
 # pulseaudio, pulseaudio-utils: a private sound server for vestrel-synth's sound test.
+# mtools, dosfstools: the floppy image of the distribution (build/dist), made and checked.
 packages=(cmake ninja-build g++ binutils libgtest-dev googletest libespeak-ng-dev espeak-ng-data
-  libpcaudio-dev pulseaudio pulseaudio-utils python3 dosbox xvfb xdotool clang-format)
+  libpcaudio-dev pulseaudio pulseaudio-utils python3 dosbox xvfb xdotool clang-format mtools
+  dosfstools)
 missing=()
 for p in "${packages[@]}"; do dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p"); done
 if [ ${#missing[@]} -gt 0 ]; then

@@ -25,9 +25,29 @@ add_test(NAME dist.package_tool
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/tools/package_test.py ${DIST_TOOL})
 add_test(NAME dist.texts COMMAND ${Python3_EXECUTABLE} ${DIST_TOOL} check-text ${dist_texts})
 
+# The FreeDOS package and the floppy image, made on every build: the source archive in
+# the package holds whatever git tracks, which no list of dependencies here would cover.
+if(NOT TARGET vestrel_dos)
+  return()
+endif()
+find_program(DIST_MFORMAT mformat)
+if(NOT DIST_MFORMAT)
+  message(WARNING "no mtools (Debian package mtools): build/dist/VESTREL.ZIP and VESTREL.IMG "
+                  "are not made")
+  return()
+endif()
+add_custom_target(vestrel_dist ALL
+  COMMAND ${Python3_EXECUTABLE} ${DIST_TOOL} dist --com ${DOS_DIR}/VESTREL.COM
+          --texts ${DIST_DIR} --source ${CMAKE_SOURCE_DIR} --out ${DIST_DIR}
+  BYPRODUCTS ${DIST_DIR}/VESTREL.ZIP ${DIST_DIR}/VESTREL.IMG ${DIST_DIR}/VESTREL.LSM
+  DEPENDS vestrel_dos vestrel_dist_texts
+  COMMENT "dist: VESTREL.ZIP and VESTREL.IMG"
+  VERBATIM)
+add_test(NAME dist.package COMMAND ${Python3_EXECUTABLE} ${DIST_TOOL} check ${DIST_DIR})
+
 # Vestrel in DOSBox as a user installs it (label "dos").
 if(TARGET vestrel_dos)
-  foreach(case elsewhere)
+  foreach(case elsewhere package floppy)
     add_test(NAME dos.${case}
       COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/dos/dist_tests.py
               --build ${CMAKE_BINARY_DIR} ${case})
