@@ -268,10 +268,12 @@ void video_service_handler(HookRegs* f, HookBlock* b) {
             const ReaderSettings& s = reader_settings();
             bool echo =
                 cell_in_window(s.output_window, row, col) && screen_echo_speaks(s.screen_echo);
-            if (echo && (s.screen_echo == SCREEN_ECHO_ON || ch != c.last_typed))
-                speak_char(ch, false);
-            synth_optional_end();
-            if (echo) watch_echoed(ch, row, col, fn == VIDEO_TELETYPE);
+            // A typed key the program echoes has been heard from the typing echo.
+            bool typed = s.screen_echo == SCREEN_ECHO_AUTO && ch == c.last_typed;
+            bool say = echo && !typed && !watch_takes(row, col);
+            if (say) speak_char(ch, false);
+            bool sent = synth_optional_end();
+            if (echo) watch_echoed(ch, row, col, fn == VIDEO_TELETYPE, typed || (say && sent));
             c.last_typed = 0;
             interrupts_off();
             c.video_hook_busy = 0;

@@ -28,8 +28,9 @@ struct TextScreen {
     int16_t rows = 0;
 };
 
-// The screen watch keeps a signature of each watched row, never the text itself.
-enum : int { WATCH_ROWS = 50, WATCH_TYPED = 8 };
+// The screen watch keeps a signature of each watched row, never the text itself, and a
+// bit for each cell whose text has been heard since the row was signed.
+enum : int { WATCH_ROWS = 50, WATCH_TYPED = 8, WATCH_COLS = 80, WATCH_ROW_BITS = WATCH_COLS / 8 };
 
 // The text screen the signatures belong to, and the part of it watched (the output
 // window, clamped to the screen).
@@ -58,6 +59,13 @@ struct WatchState {
     uint16_t row_at = 0;           // and where its first cell lies in video memory
     uint8_t skip = 0, started = 0; // of the row being spoken
     uint8_t at = 0;                // the old row a report compares the row with
+    uint8_t marked = 0;            // a cell is marked heard
+    // The row the screen echo wrote last (0xFF: none since a scroll), and whether the
+    // watch speaks that row instead, in column order, with text before the write that
+    // has not been spoken.
+    uint8_t echo_row = 0xFF, echo_left = 0;
+    // By old row, as sig: the cells the screen echo has spoken since the row was signed.
+    uint8_t heard[WATCH_ROWS][WATCH_ROW_BITS] = {};
 };
 
 struct ScreenState {

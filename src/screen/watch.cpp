@@ -63,13 +63,47 @@ uint16_t row_sig(uint8_t row, uint16_t old) {
     return sig;
 }
 
-// The row's signature taken afresh, as the screen echo left it.
+// The signature of the row as if it ended at column last.
+uint16_t prefix_sig(uint8_t row, uint8_t last) {
+    WatchState& w = ws();
+    uint16_t h = 0, sig = 0;
+    w.row_at = uint16_t(row * w.shape.screen.cols * 2);
+    for (uint8_t c = w.shape.left; c <= last; ++c) {
+        uint8_t ch = cell(c);
+        h = uint16_t(h * ROW_FACTOR + ch);
+        if (ch > BLANK) sig = h;
+    }
+    return sig;
+}
+
+// The row's signature taken afresh; none of its cells is marked heard any more.
 [[gnu::noinline]] void sign(uint8_t row) {
     ws().sig[row] = row_sig(row, 0);
+    __builtin_memset(ws().heard[row], 0, WATCH_ROW_BITS);
+}
+
+// Whether the screen echo has spoken column col of the old row a report compares with.
+bool heard(int16_t col) {
+    const WatchState& w = ws();
+    return w.at <= w.shape.bottom && w.heard[w.at][col >> 3] & (1 << (col & 7));
+}
+
+void forget_heard() {
+    WatchState& w = ws();
+    if (!w.marked) return;
+    w.marked = 0;
+    __builtin_memset(w.heard, 0, sizeof w.heard);
+}
+
+// The character at column col of the row row_sig signed last, a cell the screen echo
+// has spoken counting as a blank.
+uint8_t unheard_cell(int16_t col) {
+    return heard(col) ? uint8_t(BLANK) : cell(col);
 }
 
 // Speaks the row row_sig signed last from column `from` to its last non-blank one,
-// trimmed, and without what the typing echo has already spoken: the typed keys when
+// trimmed, and without what the screen echo and the typing echo have already spoken
+// (the cells marked heard, and the typed keys when
 // the row ends with them (a command line typed before the prompt was read), else those
 // it starts with. Each row goes whole or, when the transmit buffer has no room for it,
 // not at all: false then, and the row waits for a later report (unless it could never
@@ -79,7 +113,7 @@ bool speak_row(int16_t from) {
     int16_t last = w.last_col;
     uint8_t k = w.typed_count;
     for (; last >= from; --last) {
-        uint8_t ch = cell(last);
+        uint8_t ch = unheard_cell(last);
         if (ch <= BLANK) continue;
         if (k == 0 || ch != w.typed[k - 1]) break;
         --k;
@@ -92,7 +126,7 @@ bool speak_row(int16_t from) {
     // has begun (2 when the transmit buffer was empty then).
     w.skip = w.started = 0;
     for (int16_t c = from; c <= last; ++c) {
-        uint8_t ch = cell(c);
+        uint8_t ch = unheard_cell(c);
         if (!w.started) {
             if (ch <= BLANK) continue;
             if (w.skip < w.typed_count && ch == w.typed[w.skip]) {
@@ -137,8 +171,11 @@ bool speak_row(int16_t from) {
             else if (!(w.edited == w.at + 1 && w.append_at == s.left) && !speak_row(w.append_at))
                 return false;
         }
+        // The old rows from w.at on are still to be compared, and r <= w.at.
         w.sig[r] = h;
+        __builtin_memset(w.heard[r], 0, WATCH_ROW_BITS);
     }
+    w.marked = 0;
     return true;
 }
 
@@ -162,7 +199,7 @@ void forget_keys() {
     __builtin_memcpy(was, &s, sizeof s);
     if (vr().commands.reading_active || !video_text_screen(&s.screen)) goto restart;
     s.left = s.top = 0;
-    s.right = uint8_t(s.screen.cols - 1);
+    s.right = uint8_t((s.screen.cols > WATCH_COLS ? int(WATCH_COLS) : s.screen.cols) - 1);
     s.bottom = uint8_t((s.screen.rows > WATCH_ROWS ? int16_t(WATCH_ROWS) : s.screen.rows) - 1);
     if (uint8_t n = uint8_t(reader_settings().output_window - 1); n < WINDOW_COUNT - 1) {
         // Each edge of the window narrows the screen's.
@@ -208,6 +245,8 @@ static_assert(sizeof(WatchShape) == 10, "no padding that the comparison would re
     bool moved = t != w.look_total;
     w.look_total = t;
     if (w.fresh || t == w.sig_total) {
+        // Marks on a screen as it was reported were made by writes that changed nothing.
+        forget_heard();
         if (w.fresh)
             for (uint8_t r = w.shape.top; r <= w.shape.bottom; ++r) sign(r);
         // Keys the screen did not show within a look or two were not echoed.
@@ -258,20 +297,46 @@ void watch_restart() {
     w.busy = 0;
 }
 
-void watch_echoed(uint8_t ch, int16_t row, int16_t col, bool teletype) {
+// The signatures and the marks stay with the rows as teletype output scrolls; the row
+// written is signed at the next report, and only the cell the screen echo spoke is
+// marked heard, so the rest of the row is still new to the watch.
+void watch_echoed(uint8_t ch, int16_t row, int16_t col, bool teletype, bool spoken) {
     WatchState& w = ws();
     if (!reader_settings().screen_watch || w.fresh || w.busy) return;
     const WatchShape& s = w.shape;
     uint8_t r = uint8_t(row);
     if (teletype && row == s.screen.rows - 1 &&
         (ch == '\n' || (col == s.screen.cols - 1 && ch != 7 && ch != 8 && ch != '\r'))) {
-        // The screen has scrolled: the signatures move up with it.
-        __builtin_memmove(&w.sig[s.top], &w.sig[s.top + 1], uint16_t((s.bottom - s.top) * 2));
-        if (r == s.bottom) sign(r);
+        // The screen has scrolled: the signatures move up with it, a blank row comes in.
+        uint16_t n = uint16_t(s.bottom - s.top);
+        __builtin_memmove(&w.sig[s.top], &w.sig[s.top + 1], uint16_t(n * 2));
+        __builtin_memmove(w.heard[s.top], w.heard[s.top + 1], uint16_t(n * WATCH_ROW_BITS));
+        if (r == s.bottom) {
+            w.sig[r] = 0;
+            __builtin_memset(w.heard[r], 0, WATCH_ROW_BITS);
+        }
         --r; // the written row has moved up
+        w.echo_row = 0xFF;
     }
-    if (r >= s.top && r <= s.bottom) sign(r);
+    if (spoken && ch > BLANK && r >= s.top && r <= s.bottom && col >= s.left && col <= s.right) {
+        w.heard[r][col >> 3] = uint8_t(w.heard[r][col >> 3] | 1 << (col & 7));
+        w.marked = 1;
+    }
     w.typed_count = 0;
+}
+
+bool watch_takes(int16_t row, int16_t col) {
+    WatchState& w = ws();
+    if (!reader_settings().screen_watch || w.fresh || w.busy) return false;
+    const WatchShape& s = w.shape;
+    if (row < s.top || row > s.bottom || col < s.left || col > s.right) return false;
+    uint8_t r = uint8_t(row);
+    if (r != w.echo_row || col == s.left) {
+        w.echo_row = r;
+        // Text before the cell that is not the row as the watch signed it is new.
+        w.echo_left = col > s.left && prefix_sig(r, uint8_t(col - 1)) != w.sig[r];
+    }
+    return w.echo_left;
 }
 
 void watch_typed(uint16_t ch) {

@@ -9,8 +9,12 @@ void watch_tick();
 // or the settings dialogue has ended).
 void watch_restart();
 // The screen echo has dealt with a character a program wrote through the BIOS to
-// (row, col); teletype output may have scrolled the screen.
-void watch_echoed(uint8_t ch, int16_t row, int16_t col, bool teletype);
+// (row, col), and spoken it when `spoken`; teletype output may have scrolled the screen.
+void watch_echoed(uint8_t ch, int16_t row, int16_t col, bool teletype, bool spoken);
+// Before the screen echo speaks a character written to (row, col): true when the watch
+// speaks that row itself, because text before the cell has not been spoken yet (a label
+// written through DOS, a value through the BIOS), so that the row is heard in order.
+bool watch_takes(int16_t row, int16_t col);
 // The typing echo spoke ch; KEY_BACKSPACE stands for an editing key (Backspace, Del).
 void watch_typed(uint16_t ch);
 // A key was typed: the watch's speech still going out is cut off.

@@ -149,6 +149,36 @@ TEST_F(WatchTest, TextTheScreenEchoSpokeIsNotReadAgain) {
         << off;
 }
 
+// A label written straight into video memory and a value through the BIOS on one row:
+// the row is heard once, in order, each part once, and so is each of three rows whose
+// value comes through AH=09h. A value written after the label was heard is the screen
+// echo's, and the row is not read again.
+TEST_F(WatchTest, LabelsAndValuesOnOneRowAreEachHeardOnceInOrder) {
+    app_cursor(10, 0);
+    direct("Total files found ");
+    for (char c : std::string("42")) app_write(uint8_t(c));
+    ticks(12);
+    EXPECT_EQ(speech(), row_said("Total files found 42"));
+    std::string want;
+    for (int r = 12; r < 15; ++r) {
+        app_cursor(r, 0);
+        direct("Checking memory ");
+        app_write('O', 0x09);
+        app_cursor(r, 17);
+        app_write('K', 0x09);
+        want += row_said("Checking memory OK");
+    }
+    ticks(12);
+    EXPECT_EQ(speech(), want);
+    app_cursor(16, 0);
+    direct("Free ");
+    ticks(12);
+    EXPECT_EQ(speech(), row_said("Free"));
+    for (char c : std::string("77")) app_write(uint8_t(c));
+    ticks(12);
+    EXPECT_EQ(speech(), "77");
+}
+
 // A cell that changes at every tick for ten seconds is reported at most twice a
 // second, and is reported all the same.
 TEST_F(WatchTest, AScreenThatKeepsChangingIsReportedAtMostTwiceASecond) {
