@@ -30,6 +30,15 @@ struct CommandsState {
     uint8_t video_fast_writes = 0;
     uint16_t video_written = 0;
     uint16_t deferred_busy = 0;
+    // The screen echo behind a full transmit buffer: it drops the rest of each line
+    // (echo_skip) until a line starts with room again, and says that lines went unheard
+    // (echo_skipped) unless a cut-off came between. echo_word: where the bytes of the
+    // word it is speaking begin, while echo_open, and the word's first cell; echo_end:
+    // where its last bytes ended, so that speech queued behind them closes the word.
+    // echo_row: the cursor's row after the last write the handler saw.
+    uint8_t echo_skip = 0, echo_skipped = 0, echo_open = 0, echo_cuts = 0;
+    uint8_t echo_word_row = 0, echo_word_col = 0, echo_row = 0;
+    uint16_t echo_word = 0, echo_end = 0;
     // Resident landing places for far copies: the BIOS keyboard buffer (head, tail,
     // sixteen slots) and the InDOS byte.
     uint8_t key_buffer_copy[36] = {};

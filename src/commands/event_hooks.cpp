@@ -192,6 +192,73 @@ bool screen_echo_speaks(uint8_t echo) {
     return echo == SCREEN_ECHO_ON || echo == SCREEN_ECHO_AUTO;
 }
 
+enum : int {
+    // Behind, the screen echo starts speaking again at the start of a line once no more
+    // than this waits in the transmit buffer (a quarter of it).
+    ECHO_RESUME_QUEUED = SYNTH_BUFFER_SIZE / 4,
+};
+
+// Whether speak_char ends a word with ch: a blank or control code, or punctuation
+// spoken by its name, a phrase of its own.
+bool ends_word(uint8_t ch) {
+    return !cc_print(ch) || ch == ' ' || (reader_settings().punctuation && cc_punct(ch));
+}
+
+// The screen echo of a character a program wrote to (row, col), the BIOS done; the
+// cursor now at a line's start when line_start. Speech goes whole words or nothing:
+// when a character does not fit, the word under way is taken back from the transmit
+// buffer and the rest of the line is dropped, left to the screen watch; so are the
+// following lines until one starts with room again (and, with the watch on, after the
+// watch has spoken what was dropped), behind the word that says lines went unheard.
+[[gnu::noinline]] void echo_write(CommandsState& c, uint8_t fn, uint8_t ch, int16_t row,
+                                  int16_t col, bool line_start) {
+    const ReaderSettings& s = reader_settings();
+    bool echo = cell_in_window(s.output_window, row, col) && screen_echo_speaks(s.screen_echo);
+    bool teletype = fn == VIDEO_TELETYPE;
+    if (c.echo_cuts != synth_cuts()) {
+        c.echo_cuts = synth_cuts();
+        c.echo_skipped = 0; // the user stopped the speech: nothing to tell
+    }
+    if (synth_position() != c.echo_end) c.echo_open = 0;
+    if (c.echo_skip) {
+        if (!line_start || synth_queued() > ECHO_RESUME_QUEUED || watch_owes()) {
+            if (echo) watch_echoed(ch, row, col, teletype, false);
+            return;
+        }
+        c.echo_skip = 0;
+    }
+    // A typed key the program echoes has been heard from the typing echo.
+    bool typed = s.screen_echo == SCREEN_ECHO_AUTO && ch == c.last_typed;
+    bool say = echo && !typed && !watch_takes(row, col);
+    synth_optional_begin();
+    if (line_start) phrase_end();
+    bool tell = c.echo_skipped && say;
+    if (tell) say_skipped();
+    uint16_t at = synth_position();
+    if (say) speak_char(ch, false);
+    bool sent = synth_optional_end();
+    if (!sent && echo) {
+        if (c.echo_open && synth_take_back(c.echo_word))
+            watch_unheard(c.echo_word_row, c.echo_word_col, col);
+        c.echo_open = 0;
+        c.echo_skip = 1;
+        // With the watch on, what was dropped is the watch's to speak or to say skipped.
+        c.echo_skipped = !s.screen_watch;
+        watch_echo_skips();
+    } else if (!say || ends_word(ch)) {
+        c.echo_open = 0;
+    }
+    if (sent && tell) c.echo_skipped = 0;
+    if (sent && say && !ends_word(ch) && !c.echo_open) {
+        c.echo_open = 1;
+        c.echo_word = at;
+        c.echo_word_row = uint8_t(row);
+        c.echo_word_col = uint8_t(col);
+    }
+    c.echo_end = synth_position();
+    if (echo) watch_echoed(ch, row, col, teletype, typed || (say && sent));
+}
+
 } // namespace
 
 VideoPath video_call_path(const Resident& r, uint8_t fn) {
@@ -214,22 +281,34 @@ bool video_fast_written(Resident& r, uint16_t cursor, uint16_t nesting) {
 
 void video_fast_refresh(Resident& r) {
     bool fast = r.hooks.live && !r.commands.video_hook_busy &&
-                !screen_echo_speaks(r.settings.rs.screen_echo);
+                (!screen_echo_speaks(r.settings.rs.screen_echo) || r.commands.echo_skip);
     r.commands.video_fast_writes = fast ? 1 : 0;
 }
 
 // A write the entry has passed to the BIOS that left the cursor in column 0 (the review
-// position and the typed key the entry has seen to): its phrase end, dropped when it
-// does not fit, as the handler's own is. Writes nested meanwhile find the hook busy.
-[[gnu::noinline]] void video_follow_up(CommandsState& c) {
+// position and the typed key the entry has seen to): with the screen echo off, its
+// phrase end, dropped when it does not fit, as the handler's own is; with the echo
+// dropping lines, the start of a line where it may speak again. The cell written lay
+// on the row of the line's start, seen here or by the handler: a line feed, or a
+// character in the last column, that leaves the cursor on that row scrolled the screen.
+// Writes nested meanwhile find the hook busy.
+[[gnu::noinline]] void video_follow_up(CommandsState& c, const HookRegs* f) {
     c.video_written = 0;
     interrupts_off();
     if (c.video_hook_busy) return;
     c.video_hook_busy = 1;
     c.video_fast_writes = 0;
-    synth_optional_begin();
-    phrase_end();
-    synth_optional_end();
+    uint8_t ch = lo(f->ax);
+    int16_t row = c.echo_row;
+    c.echo_row = uint8_t(review_pos().row);
+    if (screen_echo_speaks(reader_settings().screen_echo)) {
+        int16_t col = ch == '\n' || ch == '\r' ? 0 : far_peek16(FarPtr{BDA_COLUMNS, BDA_SEG}) - 1;
+        echo_write(c, hi(f->ax), ch, row, col, true);
+    } else {
+        synth_optional_begin();
+        phrase_end();
+        synth_optional_end();
+    }
     interrupts_off();
     c.video_hook_busy = 0;
     video_fast_refresh(vr());
@@ -241,7 +320,7 @@ void video_fast_refresh(Resident& r) {
 // it has written itself that need a phrase end.
 void video_service_handler(HookRegs* f, HookBlock* b) {
     CommandsState& c = commands_state();
-    if (c.video_written == b->nesting) return video_follow_up(c);
+    if (c.video_written == b->nesting) return video_follow_up(c, f);
     if (hook_held_back(f, b)) return;
     uint8_t fn = hi(f->ax);
     uint8_t ch = lo(f->ax);
@@ -261,22 +340,14 @@ void video_service_handler(HookRegs* f, HookBlock* b) {
             uint16_t now = far_peek16(FarPtr{BDA_CURSOR, BDA_SEG});
             rp.row = hi(now);
             rp.column = lo(now);
+            c.echo_row = uint8_t(rp.row);
             // The program writing must never wait for speech: what does not fit is
-            // dropped, a phrase end or character whole.
-            synth_optional_begin();
-            if (rp.column == 0) phrase_end();
-            const ReaderSettings& s = reader_settings();
-            bool echo =
-                cell_in_window(s.output_window, row, col) && screen_echo_speaks(s.screen_echo);
-            // A typed key the program echoes has been heard from the typing echo.
-            bool typed = s.screen_echo == SCREEN_ECHO_AUTO && ch == c.last_typed;
-            bool say = echo && !typed && !watch_takes(row, col);
-            if (say) speak_char(ch, false);
-            bool sent = synth_optional_end();
-            if (echo) watch_echoed(ch, row, col, fn == VIDEO_TELETYPE, typed || (say && sent));
+            // dropped, a phrase end or word whole.
+            echo_write(c, fn, ch, row, col, rp.column == 0);
             c.last_typed = 0;
             interrupts_off();
             c.video_hook_busy = 0;
+            if (c.echo_skip) video_fast_refresh(vr());
         }
     }
     interrupts_on();

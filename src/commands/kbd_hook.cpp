@@ -264,6 +264,7 @@ void hot_key(HookRegs* f, bool peek) {
         c.swallow_key = 0;
     }
     c.last_hot_key = code;
+    watch_key_done();
 }
 
 // The read a cursor key asked for, carried out once the application has moved the

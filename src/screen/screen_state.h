@@ -64,6 +64,8 @@ struct WatchState {
     // watch speaks that row instead, in column order, with text before the write that
     // has not been spoken.
     uint8_t echo_row = 0xFF, echo_left = 0;
+    uint8_t echo_owes = 0; // lines the screen echo dropped are still to be reported
+    uint8_t cuts = 0;      // the transmit buffer's cut-off count the watch has seen
     // By old row, as sig: the cells the screen echo has spoken since the row was signed.
     uint8_t heard[WATCH_ROWS][WATCH_ROW_BITS] = {};
 };

@@ -231,9 +231,11 @@ static_assert(sizeof(WatchShape) == 10, "no padding that the comparison would re
     return t;
 }
 
-// One look, and the report when what changed is to be reported now.
+// One look, and the report when what changed is to be reported now. After a cut-off
+// nothing the watch held is spoken: the screen is the starting point again.
 [[gnu::noinline]] void look() {
     WatchState& w = ws();
+    if (w.cuts != synth_cuts()) w.fresh = 1;
     if (!shape_kept()) return;
     uint32_t t = screen_hash();
     if (w.blank_start) {
@@ -247,8 +249,11 @@ static_assert(sizeof(WatchShape) == 10, "no padding that the comparison would re
     if (w.fresh || t == w.sig_total) {
         // Marks on a screen as it was reported were made by writes that changed nothing.
         forget_heard();
-        if (w.fresh)
+        if (w.fresh) {
             for (uint8_t r = w.shape.top; r <= w.shape.bottom; ++r) sign(r);
+            w.echo_owes = 0;
+            w.cuts = synth_cuts();
+        }
         // Keys the screen did not show within a look or two were not echoed.
         if (w.fresh || !moved) forget_keys();
         w.fresh = 0;
@@ -260,6 +265,7 @@ static_assert(sizeof(WatchShape) == 10, "no padding that the comparison would re
     if (w.quiet < REPORT_TICKS) return;
     w.waited = 0;
     if (report()) {
+        w.echo_owes = 0;
         forget_keys();
         w.sig_total = w.look_total;
     }
@@ -337,6 +343,37 @@ bool watch_takes(int16_t row, int16_t col) {
         w.echo_left = col > s.left && prefix_sig(r, uint8_t(col - 1)) != w.sig[r];
     }
     return w.echo_left;
+}
+
+void watch_unheard(int16_t row, int16_t from, int16_t to) {
+    WatchState& w = ws();
+    if (row < 0 || row >= WATCH_ROWS) return;
+    if (from < 0) from = 0;
+    if (to >= WATCH_COLS) to = WATCH_COLS - 1;
+    for (int16_t c = from; c <= to; ++c)
+        w.heard[row][c >> 3] = uint8_t(w.heard[row][c >> 3] & ~(1 << (c & 7)));
+}
+
+void watch_echo_skips() {
+    ws().echo_owes = 1;
+}
+
+bool watch_owes() {
+    return reader_settings().screen_watch && ws().echo_owes;
+}
+
+// The keys typed are kept: the program has still to echo them.
+void watch_key_done() {
+    WatchState& w = ws();
+    if (w.cuts == synth_cuts() || !reader_settings().screen_watch ||
+        __atomic_exchange_n(&w.busy, uint8_t(1), __ATOMIC_ACQUIRE))
+        return;
+    uint8_t count = w.typed_count, edited = w.edited;
+    w.fresh = 1;
+    look();
+    w.typed_count = count;
+    w.edited = edited;
+    w.busy = 0;
 }
 
 void watch_typed(uint16_t ch) {

@@ -15,7 +15,16 @@ void watch_echoed(uint8_t ch, int16_t row, int16_t col, bool teletype, bool spok
 // speaks that row itself, because text before the cell has not been spoken yet (a label
 // written through DOS, a value through the BIOS), so that the row is heard in order.
 bool watch_takes(int16_t row, int16_t col);
+// Cells (row, from..to) are no longer marked heard: the screen echo took its words back.
+void watch_unheard(int16_t row, int16_t from, int16_t to);
+// The screen echo has started to drop lines: they are the watch's to speak, and until
+// it has, watch_owes says so (false with the watch off).
+void watch_echo_skips();
+bool watch_owes();
 // The typing echo spoke ch; KEY_BACKSPACE stands for an editing key (Backspace, Del).
 void watch_typed(uint16_t ch);
 // A key was typed: the watch's speech still going out is cut off.
 void watch_cut_off();
+// After a key's work: when it cut speech off, what the watch still held is dropped and
+// the screen as it is now becomes its starting point.
+void watch_key_done();

@@ -157,6 +157,10 @@ void say_number(int n) {
     say(p);
 }
 
+void say_skipped() {
+    say("skipped");
+}
+
 // One character under the capital, punctuation and compression settings. The count of
 // spaces in a row stops short of wrapping, so an endless run stays one run.
 void speak_char(uint16_t c, bool flush) {

@@ -15,6 +15,8 @@ bool cc_print(uint16_t c);
 void speak_raw(const char* text);
 void say(const char* text);
 void say_number(int n); // decimal, as one phrase
+// The word that tells that output went by unheard, as a phrase of its own.
+void say_skipped();
 void speak_char(uint16_t c, bool flush);
 void speak_cell(uint16_t c, bool flush);
 

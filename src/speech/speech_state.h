@@ -27,6 +27,8 @@ struct TransmitState {
     // The timer's watch over the interrupt: the count last seen and ticks without one.
     uint16_t seen = 0;
     uint16_t stalled = 0;
+    uint8_t cuts = 0; // cut-offs, counting on: speech that holds back text drops it
+
     uint8_t ring[TX_RING_SIZE] = {};
 };
 

@@ -60,6 +60,13 @@ void synth_optional_begin();
 bool synth_optional_end();
 // Drops what is still queued (a cut-off: synth_reset).
 void synth_drop_queued();
+// The cut-offs so far, counting on (wrapping): a change means speech was cut off.
+uint8_t synth_cuts();
+// Where the next byte queued goes (inside droppable speech, its next byte), and taking
+// back the bytes queued from such a place on, when none of them has gone out yet:
+// false then, and nothing changes. Without the buffer nothing can be taken back.
+uint16_t synth_position();
+bool synth_take_back(uint16_t from);
 // Every timer tick: a transmit interrupt that does not come within a few ticks means
 // the port's IRQ line is not there; what is queued then goes through the BIOS, and so
 // does every later byte.

@@ -170,11 +170,31 @@ bool synth_optional_end() {
 
 void synth_drop_queued() {
     TransmitState& t = tx();
+    ++t.cuts;
     if (t.mode != TX_RING) return;
     int was = interrupts_off();
     t.head = t.tail;
     t.unit_write = t.head;
     interrupts_restore(was);
+}
+
+uint8_t synth_cuts() {
+    return tx().cuts;
+}
+
+uint16_t synth_position() {
+    const TransmitState& t = tx();
+    return t.unit_open ? t.unit_write : t.head;
+}
+
+bool synth_take_back(uint16_t from) {
+    TransmitState& t = tx();
+    if (t.mode != TX_RING || t.unit_open) return false;
+    int was = interrupts_off();
+    bool queued = ((from - t.tail) & TX_RING_MASK) <= ((t.head - t.tail) & TX_RING_MASK);
+    if (queued) t.head = from;
+    interrupts_restore(was);
+    return queued;
 }
 
 void synth_tick() {
