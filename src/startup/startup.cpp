@@ -94,7 +94,9 @@ static void read_options() {
     }
 }
 
-// Only the serial channels have line settings; the printer port has none.
+// Only the serial channels have line settings; the printer port has none. Set only by
+// a start that installs: a refused, mistaken or removing start leaves the installed
+// copy's port as it is.
 static void init_synth_port() {
     int16_t port = vr().speech.synth_port;
     if (vr().startup.no_port_init || (port != SYNTH_COM1 && port != SYNTH_COM2)) return;
@@ -102,6 +104,18 @@ static void init_synth_port() {
     r.ax = SERIAL_9600_8N1; // AH 00h: initialise
     r.dx = uint16_t(port);
     bios_call(0x14, r);
+}
+
+// A port the BIOS does not list may still answer (a card set up after the BIOS's count,
+// say), so the start goes on; the user hears nothing otherwise and is told why.
+static void warn_unlisted_port() {
+    int16_t port = vr().speech.synth_port;
+    if (port < SYNTH_COM1 || port > SYNTH_LPT1) return;
+    uint16_t at = port == SYNTH_LPT1 ? uint16_t(BDA_LPT_BASE) : uint16_t(BDA_COM_BASE + 2 * port);
+    if (far_peek16({at, BDA_SEG}) != 0) return;
+    console_write("The BIOS lists no ");
+    console_write(PORT_NAMES[port]);
+    console_write(": the synthesizer may not be heard.\n");
 }
 
 int vestrel_main() {
@@ -114,13 +128,14 @@ int vestrel_main() {
     console_write(port >= SYNTH_COM1 && port <= SYNTH_LPT1 ? PORT_NAMES[port] : "no port");
     console_write(".\n");
     console_write(BANNER_REST);
-    serial_note_port(); // as the port is before this start touches it
-    init_synth_port();  // also when an argument was bad
     if (vr().startup.bad_parameter) {
         console_write("Bad parameter on command line!\n");
         return EXIT_BAD_PARAMETER;
     }
     install_or_remove();
+    serial_note_port(); // as the port is before this start touches it
+    init_synth_port();
+    warn_unlisted_port();
     load_param_file();
     for (int8_t& p : vr().speech.voice_index) p = 0;
     synth_reset();

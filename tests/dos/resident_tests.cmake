@@ -8,6 +8,7 @@ foreach(case hooktest residency no_memory hidden_copy prompt screen_echo setting
              peek_count review_after_output
              watch serial_restore typing_during_read hot_key_poll
              watch_batch
+             serial_kept
              stack_marks)
   add_test(NAME dos.${case}
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/dos/resident_tests.py

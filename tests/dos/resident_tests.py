@@ -182,12 +182,16 @@ def case_prompt(build, c):
     in_order(c, "phrases at the prompt", phrases(synth), PROMPT_PHRASES)
 
 
-def serial_state(block):
+def serial_state(block, divisor=False):
+    """SERSTATE's IER, MCR, PIC mask and IRQ 4 vector (and with divisor, the baud rate
+    divisor as well)."""
     text = lines(block)
-    m = re.match(r"ier (\w\w) mcr (\w\w) pic (\w\w) vector (\S+)$", text[-1]) if text else None
+    m = re.match(r"ier (\w\w) mcr (\w\w) pic (\w\w) vector (\S+) divisor (\w+)$",
+                 text[-1]) if text else None
     if not m:
         raise AssertionError("no SERSTATE line in %r" % text)
-    return [int(m.group(i), 16) for i in (1, 2, 3)] + [m.group(4)]
+    state = [int(m.group(i), 16) for i in (1, 2, 3)] + [m.group(4)]
+    return state + [int(m.group(5), 16)] if divisor else state
 
 
 def case_serial_restore(build, c):
@@ -206,6 +210,24 @@ def case_serial_restore(build, c):
         c.failures.append("the IRQ 4 vector was not taken: %r" % installed)
     c.equal("the start-up's speech", phrases(synth), [])
     print("COM1 before %r, installed %r" % (before, installed))
+
+
+def case_serial_kept(build, c):
+    """A copy installed with -b keeps the rate the port had (2400 baud, set by SERSTATE
+    through the BIOS) and its transmit interrupt through a refused second start, a bad
+    option and its removal: none of them sets the port up."""
+    commands = ["SERSTATE 2400", "VESTREL -b", "SERSTATE", "VESTREL", "SERSTATE", "VESTREL -x",
+                "SERSTATE", "VESTREL -r", "SERSTATE"]
+    blocks, _ = run(build, commands, tools=["SERSTATE.COM"])
+    before, installed, refused, bad, removed = (serial_state(blocks[i], True)
+                                                for i in (0, 2, 4, 6, 8))
+    c.equal("2400 baud throughout", [s[4] for s in (before, installed, refused, bad, removed)],
+            [0x30] * 5)
+    c.equal("installed: the transmit interrupt on", installed[0] & 0x02, 0x02)
+    c.equal("after the refused start", refused, installed)
+    c.equal("after the bad option", bad, installed)
+    c.equal("after the removal", removed, before)
+    c.equal("the bad option", lines(blocks[5])[-1:], ["Bad parameter on command line!"])
 
 
 # A long command line of punctuation, each character read by name.

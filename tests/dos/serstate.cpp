@@ -1,10 +1,28 @@
-// Prints how COM1's interrupt is set up: the UART's interrupt enable and modem control
-// registers, the PIC's mask register and the IRQ 4 vector ("ier HH mcr HH pic HH
-// vector SSSS:OOOO"), so that a test compares them before an installation and after
-// a removal.
+// Prints how COM1's interrupt and line are set up: the UART's interrupt enable and modem
+// control registers, the PIC's mask register, the IRQ 4 vector and the baud rate divisor
+// ("ier HH mcr HH pic HH vector SSSS:OOOO divisor HHHH"), so that a test compares them
+// before an installation and after a removal. With the argument "2400" it first sets
+// COM1 to 2400 baud, 8 data bits, no parity, 1 stop bit through the BIOS.
 #include "dos_tool.h"
 
+namespace {
+
+enum : uint16_t { SERIAL_2400_8N1 = 0xA3, LCR = 3, LCR_DLAB = 0x80 };
+
+uint16_t divisor(uint16_t base) {
+    seam_cli();
+    uint8_t lcr = seam_in(uint16_t(base + LCR));
+    seam_out(uint16_t(base + LCR), uint8_t(lcr | LCR_DLAB));
+    uint16_t d = uint16_t(seam_in(base) | seam_in(uint16_t(base + 1)) << 8);
+    seam_out(uint16_t(base + LCR), lcr);
+    seam_sti();
+    return d;
+}
+
+} // namespace
+
 int vestrel_main() {
+    if (seam_argc() > 0 && seam_argv(0)[0] == '2') tool_int(0x14, SERIAL_2400_8N1);
     uint16_t base = tool_peek16(0x40, 0x00);
     tool_put("ier ");
     tool_put_hex(base ? seam_in(uint16_t(base + 1)) : 0, 2);
@@ -16,6 +34,8 @@ int vestrel_main() {
     tool_put_hex(tool_peek16(0, 4 * 0x0C + 2), 4);
     tool_put(":");
     tool_put_hex(tool_peek16(0, 4 * 0x0C), 4);
+    tool_put(" divisor ");
+    tool_put_hex(base ? divisor(base) : 0, 4);
     tool_put("\r\n");
     return 0;
 }

@@ -1,7 +1,9 @@
 // The start-up sequence as DOS, the serial port and the synthesizer see it.
 #include "startup/startup.h"
 
+#include "platform/bios.h"
 #include "platform/dos.h"
+#include "platform/hw/uart.h"
 
 #include "settings_text.h"
 #include "sim_fixture.h"
@@ -81,8 +83,8 @@ TEST_F(Startup, MissingParameterFileStillInstalls) {
 TEST_F(Startup, OptionsAndBadArguments) {
     struct Case {
         std::vector<std::string> args;
-        int result; // -1 resident; 0 for "-r" with no copy installed
-        bool port_init, remove;
+        int result;             // -1 resident; 0 for "-r" with no copy installed
+        bool port_init, remove; // the port is set up only by a start that installs
         bool low = false;
         bool watch = false;
     } cases[] = {
@@ -91,19 +93,19 @@ TEST_F(Startup, OptionsAndBadArguments) {
         {{}, -1, true, false},
         {{"-b"}, -1, false, false},
         {{"-B"}, -1, false, false},
-        {{"-R"}, 0, true, true},
-        {{"-rb"}, 0, true, true}, // letters after the option are ignored
+        {{"-R"}, 0, false, true},
+        {{"-rb"}, 0, false, true}, // letters after the option are ignored
         {{"-b", "-r"}, 0, false, true},
-        {{"x"}, 106, true, false},
-        {{"-"}, 106, true, false},
-        {{"-q"}, 106, true, false},
-        {{"/b"}, 106, true, false},
+        {{"x"}, 106, false, false},
+        {{"-"}, 106, false, false},
+        {{"-q"}, 106, false, false},
+        {{"/b"}, 106, false, false},
         {{"-b", "x"}, 106, false, false},
-        {{"-r", "-x", "-b"}, 106, true, true}, // reading stops at the bad one
-        {{"x", "-b"}, 106, true, false},
+        {{"-r", "-x", "-b"}, 106, false, true}, // reading stops at the bad one
+        {{"x", "-b"}, 106, false, false},
         {{"-w"}, -1, true, false, false, true},
         {{"-b", "-W"}, -1, false, false, false, true},
-        {{"-w", "x"}, 106, true, false}, // not installed, nothing turned on
+        {{"-w", "x"}, 106, false, false}, // not installed, nothing turned on
     };
     for (const Case& c : cases) {
         std::string name;
@@ -123,16 +125,74 @@ TEST_F(Startup, OptionsAndBadArguments) {
     }
 }
 
-TEST_F(Startup, PortIsInitialisedBeforeTheBadParameterMessage) {
+// A start that does not install leaves the port to the copy that is there: its line
+// settings (this copy was installed with -b) and its transmit interrupt.
+TEST_F(Startup, AStartThatDoesNotInstallLeavesThePortAlone) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        int result;
+        bool removable = true;
+    } cases[] = {
+        {"refused", {}, 0},
+        {"bad option", {"-x"}, EXIT_BAD_PARAMETER},
+        {"bad argument after -r", {"-r", "x"}, EXIT_BAD_PARAMETER},
+        {"removal refused", {"-r"}, EXIT_CANNOT_REMOVE, false},
+        {"removed", {"-r"}, 0},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        ASSERT_EQ(sim::start_program({"-b"}), -1);
+        const uint16_t com1 = sim::peek16(BDA_SEG, BDA_COM_BASE);
+        const uint8_t ier = seam_in(uint16_t(com1 + UART_IER));
+        ASSERT_TRUE(ier & UART_IER_THRE);
+        if (!c.removable) {
+            sim::enter_copy(sim::copies().at(0).psp);
+            vr().hooks.blocks[TICK_HOOK].owner_psp = 0x1234;
+        }
+        EXPECT_EQ(sim::start_program(c.args), c.result) << c.what;
+        EXPECT_TRUE(sim::serial_inits().empty()) << c.what << ": the line untouched";
+        if (c.result != 0 || c.args.empty()) { // a removal puts the interrupt back as it was
+            EXPECT_EQ(seam_in(uint16_t(com1 + UART_IER)), ier) << c.what;
+        }
+    }
+    SetUp();
     EXPECT_EQ(sim::start_program({"-z"}), EXIT_BAD_PARAMETER);
-    std::string log = sim::render_log();
-    size_t init = log.find("serial: init 0 E3\n");
-    size_t bad = log.find("console: Bad parameter on command line!\\r\\n\n");
-    ASSERT_NE(init, std::string::npos);
-    ASSERT_NE(bad, std::string::npos);
-    EXPECT_LT(init, bad);
-    EXPECT_EQ(log.substr(log.size() - 10), "exit: 106\n");
+    EXPECT_TRUE(sim::serial_inits().empty());
     EXPECT_TRUE(sim::blocks().empty()); // the program's memory went back to DOS
+}
+
+// A port the BIOS does not list is named in a warning; the start installs all the same.
+TEST_F(Startup, APortTheBiosDoesNotListIsWarnedOf) {
+    struct Case {
+        std::vector<std::string> args;
+        bool uarts, lpt;
+        const char* warning; // nullptr: none
+    } cases[] = {
+        {{"-2"}, true, true, nullptr},
+        {{"-2"}, false, true, "The BIOS lists no COM2: the synthesizer may not be heard.\n"},
+        {{}, false, true, "The BIOS lists no COM1: the synthesizer may not be heard.\n"},
+        {{"-p"}, false, true, nullptr},
+        {{"-p"}, true, false, "The BIOS lists no LPT1: the synthesizer may not be heard.\n"},
+        {{"-2", "x"}, false, true, nullptr}, // not installed: no word on the port
+    };
+    for (const Case& c : cases) {
+        sim::Config cfg;
+        cfg.dir = dir.path;
+        cfg.serial_uarts = c.uarts;
+        sim::reset(cfg);
+        if (!c.lpt) sim::poke16(BDA_SEG, BDA_LPT_BASE, 0);
+        std::string name = c.args.empty() ? "COM1" : c.args[0];
+        int result = sim::start_program(c.args);
+        EXPECT_EQ(result, c.args.size() > 1 ? EXIT_BAD_PARAMETER : -1) << name;
+        std::string text = sim::console_text();
+        size_t at = text.find("The BIOS lists no ");
+        if (c.warning) {
+            EXPECT_NE(text.find(c.warning), std::string::npos) << name << text;
+        } else {
+            EXPECT_EQ(at, std::string::npos) << name << text;
+        }
+    }
 }
 
 // -2 and -p move the synthesizer; -b still leaves a serial port's line alone, and the

@@ -47,6 +47,7 @@ static_assert(
 enum : uint16_t {
     BDA_SEG = 0x0040,
     BDA_COM_BASE = offsetof(BiosDataArea, com_base),
+    BDA_LPT_BASE = offsetof(BiosDataArea, lpt_base),
     BDA_EQUIPMENT = offsetof(BiosDataArea, equipment),
     BDA_SHIFT_FLAGS = offsetof(BiosDataArea, shift_flags),
     BDA_SHIFT_FLAGS2 = offsetof(BiosDataArea, shift_flags2),

@@ -1,9 +1,11 @@
 // The simulated BIOS: serial and printer output to the synthesizer log.
+#include "platform/hw/bda.h"
 #include "platform/sim/sim.h"
 
 namespace sim {
 namespace {
 std::vector<SerialInit> g_serial_inits;
+enum : uint16_t { LPT1_BASE = 0x378 };
 } // namespace
 
 const std::vector<SerialInit>& serial_inits() {
@@ -34,6 +36,7 @@ static void int17(Regs& r) {
 
 void reset_bios() {
     g_serial_inits.clear();
+    poke16(BDA_SEG, BDA_LPT_BASE, LPT1_BASE); // the printer port int17 serves
     set_rom_service(0x14, int14);
     set_rom_service(0x17, int17);
 }
