@@ -52,7 +52,7 @@ set(DOS_GXX_ONLY_FLAGS -mpreferred-stack-boundary=2 -fcallgraph-info=su -malign-
   -fno-caller-saves)
 
 # Every offset and size of a C++ record that the assembly uses, generated from the C++
-# definitions (platform/dos/asm_offsets_list.h): gen/asm_offsets.cpp compiled to assembly
+# definitions (platform/dos/asm_offsets_list.h): facts/asm_offsets.cpp compiled to assembly
 # with the target's flags, its rows turned into asm_offsets.h for the .S files and
 # asm_offsets_values.h for the build's comparison (asm_offsets_check.cpp).
 set(DOS_GEN_DIR ${DOS_DIR}/gen)
@@ -60,10 +60,10 @@ file(MAKE_DIRECTORY ${DOS_GEN_DIR})
 set(DOS_ASM_OFFSETS ${DOS_GEN_DIR}/asm_offsets.h ${DOS_GEN_DIR}/asm_offsets_values.h)
 add_custom_command(OUTPUT ${DOS_ASM_OFFSETS}
   COMMAND ${DOS_GXX} ${DOS_CXX_FLAGS} -MD -MF ${DOS_GEN_DIR}/asm_offsets.s.d -MT ${DOS_GEN_DIR}/asm_offsets.h
-          -S ${DOS_SRC}/platform/dos/gen/asm_offsets.cpp -o ${DOS_GEN_DIR}/asm_offsets.s
+          -S ${DOS_SRC}/platform/dos/facts/asm_offsets.cpp -o ${DOS_GEN_DIR}/asm_offsets.s
   COMMAND ${CMAKE_COMMAND} -DIN=${DOS_GEN_DIR}/asm_offsets.s -DASM=${DOS_GEN_DIR}/asm_offsets.h
-          -DCXX=${DOS_GEN_DIR}/asm_offsets_values.h -P ${DOS_SRC}/platform/dos/gen/asm_offsets.cmake
-  DEPENDS ${DOS_SRC}/platform/dos/gen/asm_offsets.cpp ${DOS_SRC}/platform/dos/gen/asm_offsets.cmake
+          -DCXX=${DOS_GEN_DIR}/asm_offsets_values.h -P ${DOS_SRC}/platform/dos/facts/asm_offsets.cmake
+  DEPENDS ${DOS_SRC}/platform/dos/facts/asm_offsets.cpp ${DOS_SRC}/platform/dos/facts/asm_offsets.cmake
   DEPFILE ${DOS_GEN_DIR}/asm_offsets.s.d
   COMMENT "DOS: the assembly's offsets from the C++ definitions"
   VERBATIM)
@@ -125,17 +125,20 @@ foreach(src ${VESTREL_CORE_SOURCES})
   list(APPEND dos_core_objs ${obj})
 endforeach()
 
-vestrel_dos_program(VESTREL ${dos_seam_objs} ${dos_core_objs})
+# The facts the build's tools read from the linked program (platform/dos/facts/): only
+# VESTREL.COM has the hooks they name.
+vestrel_dos_object(${DOS_SRC}/platform/dos/facts/build_symbols.cpp dos_facts_obj)
+vestrel_dos_program(VESTREL ${dos_seam_objs} ${dos_core_objs} ${dos_facts_obj})
 set(dos_size_report ${DOS_DIR}/VESTREL.size)
 add_custom_command(OUTPUT ${dos_size_report} ${DOS_DIR}/VESTREL.stack
   COMMAND ${CMAKE_COMMAND} -DCOM=${DOS_DIR}/VESTREL.COM -DELF=${DOS_DIR}/VESTREL.elf
-          -DNM=${DOS_NM} -DVRL=${CMAKE_SOURCE_DIR}/DEFAULT.VRL
+          -DNM=${DOS_NM} -DPARAM_LINES=$<TARGET_FILE:param-lines> -DVRL_DIR=${CMAKE_SOURCE_DIR}
           -DOBJDUMP=${DOS_OBJDUMP} -DMAP=${DOS_DIR}/VESTREL.map
           -DOUT=${dos_size_report} -DSTACK=${DOS_DIR}/VESTREL.stack
           -DSU_DIR=${DOS_DIR}/obj/src
           -P ${DOS_SRC}/platform/dos/size_report.cmake
   DEPENDS ${DOS_DIR}/VESTREL.COM ${DOS_DIR}/VESTREL.elf ${DOS_SRC}/platform/dos/size_report.cmake
-          ${CMAKE_SOURCE_DIR}/DEFAULT.VRL
+          ${CMAKE_SOURCE_DIR}/DEFAULT.VRL param-lines
   COMMENT "DOS: size report"
   VERBATIM)
 set(dos_outputs ${DOS_DIR}/VESTREL.COM ${dos_size_report})

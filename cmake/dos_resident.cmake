@@ -23,7 +23,7 @@ vestrel_dos_compile_commands()
 
 # The worst-case stack use of each hook entry against its slice, from the compiler's
 # stack-usage and call-graph files of VESTREL.COM's objects and its disassembly; the slice
-# size and the hook entries come from the sources the program is built from. The build
+# size and the hook entries come from the linked program's symbols. The build
 # fails when a hook leaves less than VESTREL_STACK_MIN_MARGIN bytes of its slice: room
 # for a change to add a frame without the next one overflowing it.
 set(VESTREL_STACK_MIN_MARGIN 32)
@@ -36,11 +36,9 @@ endif()
 set(dos_budget ${DOS_DIR}/VESTREL.budget)
 add_custom_command(OUTPUT ${dos_budget}
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/stack-budget
-          --objects ${DOS_DIR}/obj/src --source ${DOS_SRC} --elf ${DOS_DIR}/VESTREL.elf
+          --objects ${DOS_DIR}/obj/src --elf ${DOS_DIR}/VESTREL.elf
           --objdump ${DOS_OBJDUMP} --min-margin ${VESTREL_STACK_MIN_MARGIN} --out ${dos_budget}
   DEPENDS ${DOS_DIR}/VESTREL.COM ${CMAKE_SOURCE_DIR}/tools/stack-budget
-          ${DOS_SRC}/hooks/hook_framework.h ${DOS_SRC}/startup/install.cpp
-          ${DOS_SRC}/platform/dos/layout.h
   COMMENT "DOS: stack budget of the hooks"
   VERBATIM)
 add_test(NAME stack_budget
@@ -52,7 +50,7 @@ add_test(NAME stack_budget
 set(dos_startup_check ${DOS_DIR}/VESTREL.startup)
 add_custom_command(OUTPUT ${dos_startup_check}
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/startup-check
-          --objects ${DOS_DIR}/obj/src --source ${DOS_SRC} --elf ${DOS_DIR}/VESTREL.elf
+          --objects ${DOS_DIR}/obj/src --elf ${DOS_DIR}/VESTREL.elf
           --objdump ${DOS_OBJDUMP} --nm ${DOS_NM} --unreached --out ${dos_startup_check}
   DEPENDS ${DOS_DIR}/VESTREL.COM ${CMAKE_SOURCE_DIR}/tools/startup-check
           ${CMAKE_SOURCE_DIR}/tools/stack-budget

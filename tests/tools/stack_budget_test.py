@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """tools/stack-budget on small made-up programs: a fake objdump serves each program's
-symbol table and disassembly, written here as short listings.
+symbol table (the build's figures among its absolute symbols), disassembly and the
+section of the hooks' rows, written here as short listings.
 
     stack_budget_test.py TOOL
 """
@@ -46,10 +47,9 @@ class Program:
 
     def __init__(self, root, slice_size=200, share=20):
         self.root, self.functions, self.frames, self.edges = root, {}, {}, []
-        self.write("src/hooks/hook_framework.h",
-                   "enum : uint16_t {\n    HOOK_SLICE_SIZE = %d,\n};\n" % slice_size)
-        self.write("src/platform/dos/layout.h", "#define DOS_BIOS_STACK_SHARE %d\n" % share)
+        self.figures = {"budget_slice_size": slice_size, "budget_bios_share": share}
         self.hooks = []
+        self.hooks_section = True
         self.asm("hook_dispatch", DISPATCHER)
 
     def write(self, rel, text):
@@ -75,10 +75,6 @@ class Program:
         self.functions[name] = list(lines)
 
     def build(self):
-        rows = ",\n".join('    {0x%02x, "QZ.VORAN.00%4s", %s}' % (9 + i, ident, handler)
-                          for i, (ident, handler) in enumerate(self.hooks))
-        self.write("src/startup/install.cpp",
-                   "constexpr InstallHook INSTALL_HOOKS[HOOK_COUNT] = {\n%s,\n};\n" % rows)
         ci = ['graph: { title: "/p/a.cpp"']
         for name, (frame, params) in self.frames.items():
             ci.append('node: { title: "%s" label: "void %s%s\\n/p/a.cpp:1:1\\n%d bytes (static)" }'
@@ -115,13 +111,26 @@ class Program:
             line = re.sub(r"\{(\w+)\}", ref, line)
             op, _, args = line.partition(" ")
             dis.append("%8x:\t%-6s %s" % (a, op, args.strip()))
+        syms += ["%08x g       *ABS*\t00000000 %s" % (v, n) for n, v in self.figures.items()]
         self.write("prog.elf.t", "SYMBOL TABLE:\n" + "\n".join(syms) + "\n")
         self.write("prog.elf.d", "\n".join(dis) + "\n")
+        # The hooks' rows as objdump -s shows them: the handler's address, little-endian,
+        # and the name's four characters (a handler of no function: address 0).
+        data = b"".join(labels.get(handler, 0).to_bytes(4, "little") + ident.rjust(4).encode()
+                        for ident, handler in self.hooks)
+        dump = ["", "prog.elf:     file format elf32-i386", ""]
+        if self.hooks_section:
+            dump.append("Contents of section .vestrel.hooks:")
+            for at in range(0, len(data), 16):
+                chunk = data[at:at + 16]
+                words = " ".join(chunk[i:i + 4].hex() for i in range(0, len(chunk), 4))
+                dump.append(" %04x %-35s  %s" % (at, words, chunk.decode(errors="replace")))
+        self.write("prog.elf.s", "\n".join(dump) + "\n")
         self.write("prog.elf", "")
         objdump = self.write("objdump", textwrap.dedent("""\
             #!%s
             import sys
-            kind = [a for a in sys.argv[1:] if a in ("-t", "-d")]
+            kind = [a for a in sys.argv[1:] if a in ("-t", "-d", "-s")]
             if kind:
                 sys.stdout.write(open(sys.argv[-1] + "." + kind[0][1]).read())
             """ % sys.executable))
@@ -131,7 +140,6 @@ class Program:
         self.build()
         out = os.path.join(self.root, "budget.txt")
         r = subprocess.run([sys.executable, TOOL, "--objects", os.path.join(self.root, "obj"),
-                            "--source", os.path.join(self.root, "src"),
                             "--elf", os.path.join(self.root, "prog.elf"),
                             "--objdump", os.path.join(self.root, "objdump"), "--out", out]
                            + list(extra), capture_output=True, text=True)
@@ -250,16 +258,40 @@ class StackBudget(unittest.TestCase):
         self.assertIn("margin -1  OVER", out)
         self.assertIn("KEY needs more than the 200-byte slice", out)
 
-    def test_the_build_names_the_slice_and_the_hooks(self):
+    def test_the_program_names_the_slice_and_the_hooks(self):
+        # No sources at all: the figures and the hooks come from the linked program alone,
+        # however their declarations are written.
         self.p = Program(self.dir.name, slice_size=120)
         self.p.hook("IDLE", "idle_handler", 4)
         self.p.hook("KBD", "kbd_handler", 6)
         report = self.budget()
+        self.assertFalse(os.path.exists(os.path.join(self.dir.name, "src")))
         self.assertIn("slice 120 bytes", report)
         self.assertEqual([m.group(1) for m in re.finditer(r"^(\w+) +\w+ +\d+ bytes", report, re.M)],
                          ["IDLE", "KBD"])
-        self.p.hooks.append(("VID", "no_such_handler"))
-        self.assertIn("hook entry no_such_handler: 0 definitions", self.refused(2))
+
+    def test_a_missing_fact_is_named(self):
+        def no_share(p):
+            del p.figures["budget_bios_share"]
+
+        def no_section(p):
+            p.hooks_section = False
+
+        def handler_elsewhere(p):
+            p.hooks.append(("VID", "no_such_handler"))
+
+        cases = [
+            ("the BIOS share", no_share, "no symbol budget_bios_share in "),
+            ("the hooks' rows", no_section, "no rows of 8 bytes in the section .vestrel.hooks"),
+            ("a handler that is no function", handler_elsewhere,
+             "hook VID: its handler's address 0x0 is no function"),
+        ]
+        for name, change, message in cases:
+            with self.subTest(name), tempfile.TemporaryDirectory() as d:
+                self.p = Program(d)
+                self.p.hook("KEY", "key_handler", 4)
+                change(self.p)
+                self.assertIn(message, self.refused(2))
 
 
 if __name__ == "__main__":

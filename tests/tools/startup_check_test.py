@@ -56,7 +56,6 @@ class Program(sbt.Program):
         self.build()
         out = os.path.join(self.root, "startup.txt")
         r = subprocess.run([sys.executable, TOOL, "--objects", os.path.join(self.root, "obj"),
-                            "--source", os.path.join(self.root, "src"),
                             "--elf", os.path.join(self.root, "prog.elf"),
                             "--objdump", os.path.join(self.root, "objdump"),
                             "--nm", os.path.join(self.root, "nm"), "--unreached", "--out", out],

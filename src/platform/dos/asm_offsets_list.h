@@ -1,5 +1,5 @@
 // Every offset and size of a C++ record or hardware fact that the assembly of
-// platform/dos uses, as X(name, value) rows. The build compiles gen/asm_offsets.cpp with
+// platform/dos uses, as X(name, value) rows. The build compiles facts/asm_offsets.cpp with
 // the DOS target's flags and turns its rows into the assembler header asm_offsets.h
 // that the .S files include; asm_offsets_check.cpp compares that header with the rows.
 #pragma once

@@ -75,6 +75,8 @@ SECTIONS
     /* The assembly's empty relocation sections, here rather than placed by the linker
        wherever the start-up part happens to end; checked empty below. */
     .rel.dyn (NOLOAD) : { *(.rel.*) }
+    /* The hooks' rows for the build's tools (facts/build_symbols.cpp): in the ELF file only. */
+    .vestrel.hooks 0 (INFO) : { KEEP(*(.vestrel.hooks)) }
     /DISCARD/ : { *(.comment) *(.note .note.*) *(.eh_frame .eh_frame_hdr) *(.got .got.plt .plt) }
 }
 

@@ -3,9 +3,10 @@
 # PSP (the image is linked at 0100h of the PSP's segment): in conventional memory the
 # resident part runs from the PSP to the heap break, which is the paragraph-aligned end
 # of BSS plus what the installation takes from the heap (the hook stacks,
-# dos_install_heap, and the parameter lines as the loader keeps them from VRL, the
-# bundled parameter file); in upper memory from the resident start (after the entry
-# stub) to the same break. The start-up part (com.ld) is not kept in either.
+# dos_install_heap, and the parameter lines as the loader keeps them from DEFAULT.VRL in
+# VRL_DIR, counted by PARAM_LINES, the loader run on the simulated PC); in upper memory
+# from the resident start (after the entry stub) to the same break. The start-up part
+# (com.ld) is not kept in either.
 # The screen watch's share of the resident part comes from the link map (MAP): the
 # sections of its module kept in the link, the size of its record (the absolute symbol
 # size_watch_record), the functions elsewhere that exist for it alone (WATCH_ONLY, by
@@ -13,56 +14,20 @@
 # Also writes STACK: every function's stack use from the compiler's -fstack-usage
 # files under SU_DIR, largest first (the return address included; the assembly
 # helpers of platform/dos are not in it).
-# Run as: cmake -DCOM=.. -DELF=.. -DNM=.. -DOBJDUMP=.. -DMAP=.. -DVRL=.. -DOUT=.. -DSTACK=.. -DSU_DIR=.. -P size_report.cmake
+# Run as: cmake -DCOM=.. -DELF=.. -DNM=.. -DOBJDUMP=.. -DMAP=.. -DPARAM_LINES=.. -DVRL_DIR=..
+#   -DOUT=.. -DSTACK=.. -DSU_DIR=.. -P size_report.cmake
 
 # Section names compared as strings, never as the variables of the same name (rodata).
 cmake_policy(SET CMP0054 NEW)
 file(SIZE ${COM} com_size)
 
-# The characters the loader keeps of a parameter file (speech/synth.cpp): eight lines of
-# at most 254 characters each, CR LF read as LF and a Ctrl+Z ending the text; of each
-# line what comes before its line feed or zero byte.
-function(param_lines_kept vrl out_var)
-  file(READ ${vrl} hex HEX)
-  string(LENGTH "${hex}" digits)
-  math(EXPR size "${digits} / 2")
-  set(at 0)
-  set(kept 0)
-  foreach(line RANGE 1 8)
-    set(n 0)
-    set(len -1)
-    while(n LESS 254 AND at LESS size)
-      math(EXPR i "${at} * 2")
-      string(SUBSTRING "${hex}" ${i} 2 c)
-      if(c STREQUAL "1a")
-        set(size ${at})
-        break()
-      endif()
-      math(EXPR at "${at} + 1")
-      if(c STREQUAL "0d" AND at LESS size)
-        math(EXPR i "${at} * 2")
-        string(SUBSTRING "${hex}" ${i} 2 next)
-        if(next STREQUAL "0a")
-          math(EXPR at "${at} + 1")
-          set(c 0a)
-        endif()
-      endif()
-      if(len EQUAL -1 AND (c STREQUAL "0a" OR c STREQUAL "00"))
-        set(len ${n})
-      endif()
-      math(EXPR n "${n} + 1")
-      if(c STREQUAL "0a")
-        break()
-      endif()
-    endwhile()
-    if(len EQUAL -1)
-      set(len ${n})
-    endif()
-    math(EXPR kept "${kept} + ${len}")
-  endforeach()
-  set(${out_var} ${kept} PARENT_SCOPE)
-endfunction()
-param_lines_kept(${VRL} param_lines)
+# The characters the loader keeps of the bundled parameter file, counted by the loader
+# itself (tools/param-lines runs it on the simulated PC).
+execute_process(COMMAND ${PARAM_LINES} ${VRL_DIR} OUTPUT_VARIABLE param_lines
+                ERROR_VARIABLE param_error RESULT_VARIABLE rc OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(NOT rc EQUAL 0 OR NOT param_lines MATCHES "^[0-9]+$")
+  message(FATAL_ERROR "size report: ${PARAM_LINES} ${VRL_DIR} gave no count: ${param_error}")
+endif()
 execute_process(COMMAND ${NM} ${ELF} OUTPUT_VARIABLE syms RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "nm failed on ${ELF}")

@@ -1,4 +1,4 @@
-# Turns the rows that gen/asm_offsets.cpp compiled to (IN, its assembly: lines
+# Turns the rows that facts/asm_offsets.cpp compiled to (IN, its assembly: lines
 # "->NAME VALUE") into ASM, the .set lines the .S files include, and CXX, the same
 # values for C++ (asm_offsets_check.cpp compares them with their definitions).
 # Run as: cmake -DIN=.. -DASM=.. -DCXX=.. -P asm_offsets.cmake
