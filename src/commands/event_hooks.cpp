@@ -141,6 +141,10 @@ void key_irq_handler(HookRegs* f, HookBlock* b) {
     c.key_hook_busy = 0;
 }
 
+namespace {
+void echo_tick(CommandsState& c);
+}
+
 // On every timer tick: lock-key changes are announced, and the deferred work starts
 // when reading mode is not running and DOS is free.
 void tick_handler(HookRegs* f, HookBlock* b) {
@@ -150,6 +154,7 @@ void tick_handler(HookRegs* f, HookBlock* b) {
     hook_chain(&b->prev_vector, f);
     interrupts_off();
     synth_tick();
+    echo_tick(c);
     if (c.tick_hook_busy) {
         interrupts_on();
         return;
@@ -244,7 +249,7 @@ bool ends_word(uint8_t ch) {
         c.echo_skip = 1;
         // With the watch on, what was dropped is the watch's to speak or to say skipped.
         c.echo_skipped = !s.screen_watch;
-        watch_echo_skips();
+        watch_echo_skips(row);
     } else if (!say || ends_word(ch)) {
         c.echo_open = 0;
     }
@@ -257,6 +262,17 @@ bool ends_word(uint8_t ch) {
     }
     c.echo_end = synth_position();
     if (echo) watch_echoed(ch, row, col, teletype, typed || (say && sent));
+}
+
+// Output that stopped while the screen echo was dropping it: once there is room, the
+// word that says lines went unheard, without waiting for the next line.
+void echo_tick(CommandsState& c) {
+    if (!c.echo_skipped || c.video_hook_busy || synth_queued() > ECHO_RESUME_QUEUED) return;
+    c.video_hook_busy = 1;
+    synth_optional_begin();
+    say_skipped();
+    if (synth_optional_end()) c.echo_skipped = 0;
+    c.video_hook_busy = 0;
 }
 
 } // namespace

@@ -39,6 +39,19 @@ struct WatchShape {
     uint8_t left = 0, right = 0, top = 0, bottom = 0;
 };
 
+// A row a program keeps rewriting in place (a clock, a counter): its text as last
+// spoken, so that only the words that changed are spoken, and when.
+enum : int { WATCH_LIVE_ROWS = 2 };
+enum : uint8_t { WATCH_NO_ROW = 0xFF };
+struct LiveRow {
+    uint8_t row = WATCH_NO_ROW;
+    uint8_t run = 0;      // reports at which it had changed, in a row
+    uint16_t seen = 0;    // its signature at the last report
+    uint16_t said = 0;    // the tick count when it was last spoken
+    uint16_t changed = 0; // and when it last changed
+    uint8_t text[WATCH_COLS] = {};
+};
+
 struct WatchState {
     uint16_t sig[WATCH_ROWS] = {}; // each row as it was when the watch last reported
     uint32_t sig_total = 0;        // the whole watched screen then, as a look hashes it
@@ -66,6 +79,14 @@ struct WatchState {
     uint8_t echo_row = 0xFF, echo_left = 0;
     uint8_t echo_owes = 0; // lines the screen echo dropped are still to be reported
     uint8_t cuts = 0;      // the transmit buffer's cut-off count the watch has seen
+    // Output gone by unheard: the topmost row with text no one has spoken yet (the
+    // screen echo dropped it, or a report found no room for it), lines scrolled away
+    // unheard (lost, said before the next row spoken), a scroll the screen echo saw
+    // since the last report; judged: the report has looked for lines lost; held: a live
+    // row's change waits for its turn.
+    uint8_t owed = WATCH_NO_ROW;
+    uint8_t lost = 0, scrolled = 0, judged = 0, held = 0;
+    LiveRow live[WATCH_LIVE_ROWS];
     // By old row, as sig: the cells the screen echo has spoken since the row was signed.
     uint8_t heard[WATCH_ROWS][WATCH_ROW_BITS] = {};
 };

@@ -27,6 +27,14 @@ enum : uint8_t {
     BLANK = 32,
     TICKS_MAX = 0xFF,
 };
+enum : uint16_t {
+    // A row that has changed in place at this many reports in a row is live: from then
+    // on only the words that changed are spoken, at most once every LIVE_TICKS (five
+    // seconds); one that has stood still for LIVE_STILL_TICKS (three seconds) is not.
+    LIVE_RUN = 2,
+    LIVE_TICKS = 91,
+    LIVE_STILL_TICKS = 55,
+};
 enum : uint16_t { ROW_FACTOR = 31 };
 
 WatchState& ws() {
@@ -101,6 +109,37 @@ uint8_t unheard_cell(int16_t col) {
     return heard(col) ? uint8_t(BLANK) : cell(col);
 }
 
+// The speech of a row begins: a phrase end, and first the word that says that lines went
+// by unheard when they did.
+void begin_row() {
+    WatchState& w = ws();
+    w.started = synth_queued() == 0 ? 2 : 1;
+    synth_optional_begin();
+    phrase_end();
+    if (w.lost) say_skipped();
+}
+
+// And ends, whole or (no room) not at all: false then, unless it could never fit, the
+// buffer having been empty.
+bool end_row() {
+    WatchState& w = ws();
+    if (!w.started) return true;
+    phrase_end();
+    w.quiet = 0;
+    if (!synth_optional_end()) return w.started == 2;
+    w.spoke = 1;
+    w.lost = 0;
+    return true;
+}
+
+// A report found no room for row r: it and the rows after it are still owed.
+bool fell_behind(uint8_t r) {
+    WatchState& w = ws();
+    w.owed = r;
+    w.scrolled = 0;
+    return false;
+}
+
 // Speaks the row row_sig signed last from column `from` to its last non-blank one,
 // trimmed, and without what the screen echo and the typing echo have already spoken
 // (the cells marked heard, and the typed keys when
@@ -133,19 +172,90 @@ bool speak_row(int16_t from) {
                 ++w.skip;
                 continue;
             }
-            w.started = synth_queued() == 0 ? 2 : 1;
-            synth_optional_begin();
-            phrase_end();
+            begin_row();
         }
         speak_char(ch, false);
     }
     if (w.skip) w.typed_count = 0;
-    if (!w.started) return true;
-    phrase_end();
-    w.quiet = 0;
-    if (!synth_optional_end()) return w.started == 2;
-    w.spoke = 1;
-    return true;
+    return end_row();
+}
+
+uint16_t ticks_now() {
+    return far_peek16(FarPtr{BDA_TICKS, BDA_SEG});
+}
+
+// The words of a live row, as row_sig signed it last, that differ from its text as
+// last spoken, the cells the screen echo spoke left out.
+bool speak_changed(const LiveRow& l) {
+    WatchState& w = ws();
+    w.started = 0;
+    for (int16_t c = w.shape.left; c <= w.last_col; ++c) {
+        if (unheard_cell(c) <= BLANK) continue;
+        int16_t e = c;
+        bool changed = c > 0 && l.text[c - 1] > BLANK; // the word was longer before
+        for (; e <= w.last_col && unheard_cell(e) > BLANK; ++e) changed |= cell(e) != l.text[e];
+        changed |= e < WATCH_COLS && l.text[e] > BLANK;
+        if (changed) {
+            if (w.started)
+                speak_char(BLANK, false);
+            else
+                begin_row();
+            for (int16_t k = c; k < e; ++k) speak_char(cell(k), false);
+        }
+        c = e;
+    }
+    return end_row();
+}
+
+// The live row kept for row r, whose signature is now h, found or taken (a place that
+// is free, or whose row is not live or has stood still): null when there is none.
+LiveRow* live_row(uint8_t r, uint16_t h) {
+    WatchState& w = ws();
+    uint16_t now = ticks_now();
+    LiveRow* free = nullptr;
+    for (LiveRow& l : w.live) {
+        bool still = uint16_t(now - l.changed) > LIVE_STILL_TICKS;
+        if (l.row == r) {
+            if (h != l.seen) {
+                l.run = still ? 1 : uint8_t(l.run + (l.run < TICKS_MAX));
+                l.seen = h;
+                l.changed = now;
+            }
+            return &l;
+        }
+        if (l.row == WATCH_NO_ROW || l.run < LIVE_RUN || still) free = &l;
+    }
+    if (free) *free = LiveRow{.row = r, .run = 1, .seen = h, .said = now, .changed = now};
+    return free;
+}
+
+// The row row_sig signed last, as it has now been spoken.
+void keep_text(LiveRow& l) {
+    const WatchShape& s = ws().shape;
+    for (uint8_t c = s.left; c <= s.right; ++c) l.text[c] = cell(c);
+    l.said = ticks_now();
+}
+
+// Before the first row a report speaks, r: whether lines went by unheard. Rows still
+// owed have scrolled off the top (by the shift the report has found), or the whole
+// screen is new text down to the cursor on its last row, none of the text before to be
+// found, with no scroll seen through the BIOS to tell more.
+void judge_lost(uint8_t r, bool matched) {
+    WatchState& w = ws();
+    const WatchShape& s = w.shape;
+    w.judged = 1;
+    if (w.owed != WATCH_NO_ROW && w.at - r > w.owed - s.top) w.lost = 1;
+    if (matched || r != s.top || w.scrolled || seam_far_byte(BDA_SEG, BDA_CURSOR + 1) < s.bottom)
+        return;
+    bool old_text = false;
+    for (uint8_t j = s.top; j <= s.bottom; ++j) old_text |= w.sig[j] != 0;
+    if (!old_text) return;
+    for (uint8_t q = r; q <= s.bottom; ++q) {
+        uint16_t h = row_sig(q, 0);
+        for (uint8_t j = s.top; h && j <= s.bottom; ++j)
+            if (w.sig[j] == h) return;
+    }
+    w.lost = 1;
 }
 
 // Speaks what is new against the signatures and signs the screen afresh. A row found
@@ -159,6 +269,8 @@ bool speak_row(int16_t from) {
     WatchState& w = ws();
     const WatchShape& s = w.shape;
     w.at = s.top;
+    w.judged = w.held = 0;
+    bool matched = false; // a row of the screen before found on this one
     for (uint8_t r = s.top; r <= s.bottom; ++r, ++w.at) {
         uint16_t old = w.at <= s.bottom ? w.sig[w.at] : 0;
         uint16_t h = row_sig(r, old);
@@ -166,16 +278,40 @@ bool speak_row(int16_t from) {
             uint8_t j = w.at;
             while (++j <= s.bottom && w.sig[j] != h) {
             }
-            if (j <= s.bottom)
+            if (j <= s.bottom) {
                 w.at = j;
-            else if (!(w.edited == w.at + 1 && w.append_at == s.left) && !speak_row(w.append_at))
-                return false;
+                matched = true;
+            } else {
+                if (!w.judged) {
+                    judge_lost(r, matched);
+                    row_sig(r, old);
+                }
+                // A row rewritten in place (not grown, not scrolled in) may be live.
+                LiveRow* l = (old != 0 || !w.scrolled) && w.at == r && w.append_at == s.left
+                                 ? live_row(r, h)
+                                 : nullptr;
+                if (l && l->run >= LIVE_RUN) {
+                    if (uint16_t(ticks_now() - l->said) < LIVE_TICKS) {
+                        w.held = 1; // the row keeps its old signature
+                        continue;
+                    }
+                    if (!speak_changed(*l)) return fell_behind(r);
+                } else if (!(w.edited == w.at + 1 && w.append_at == s.left) &&
+                           !speak_row(w.append_at)) {
+                    return fell_behind(r);
+                }
+                if (l) keep_text(*l);
+            }
+        } else if (h != 0) {
+            matched = true;
         }
         // The old rows from w.at on are still to be compared, and r <= w.at.
         w.sig[r] = h;
         __builtin_memset(w.heard[r], 0, WATCH_ROW_BITS);
     }
     w.marked = 0;
+    w.owed = WATCH_NO_ROW;
+    w.lost = w.scrolled = 0;
     return true;
 }
 
@@ -251,8 +387,10 @@ static_assert(sizeof(WatchShape) == 10, "no padding that the comparison would re
         forget_heard();
         if (w.fresh) {
             for (uint8_t r = w.shape.top; r <= w.shape.bottom; ++r) sign(r);
-            w.echo_owes = 0;
+            w.echo_owes = w.lost = 0;
+            w.owed = WATCH_NO_ROW;
             w.cuts = synth_cuts();
+            for (LiveRow& l : w.live) l.row = WATCH_NO_ROW;
         }
         // Keys the screen did not show within a look or two were not echoed.
         if (w.fresh || !moved) forget_keys();
@@ -267,7 +405,7 @@ static_assert(sizeof(WatchShape) == 10, "no padding that the comparison would re
     if (report()) {
         w.echo_owes = 0;
         forget_keys();
-        w.sig_total = w.look_total;
+        if (!w.held) w.sig_total = w.look_total;
     }
 }
 
@@ -323,6 +461,13 @@ void watch_echoed(uint8_t ch, int16_t row, int16_t col, bool teletype, bool spok
         }
         --r; // the written row has moved up
         w.echo_row = 0xFF;
+        w.scrolled = 1;
+        if (w.owed != WATCH_NO_ROW) {
+            if (w.owed > s.top)
+                --w.owed;
+            else
+                w.lost = 1;
+        }
     }
     if (spoken && ch > BLANK && r >= s.top && r <= s.bottom && col >= s.left && col <= s.right) {
         w.heard[r][col >> 3] = uint8_t(w.heard[r][col >> 3] | 1 << (col & 7));
@@ -354,8 +499,10 @@ void watch_unheard(int16_t row, int16_t from, int16_t to) {
         w.heard[row][c >> 3] = uint8_t(w.heard[row][c >> 3] & ~(1 << (c & 7)));
 }
 
-void watch_echo_skips() {
-    ws().echo_owes = 1;
+void watch_echo_skips(int16_t row) {
+    WatchState& w = ws();
+    w.echo_owes = 1;
+    if (row >= w.shape.top && row <= w.shape.bottom && uint8_t(row) < w.owed) w.owed = uint8_t(row);
 }
 
 bool watch_owes() {

@@ -19,7 +19,7 @@ bool watch_takes(int16_t row, int16_t col);
 void watch_unheard(int16_t row, int16_t from, int16_t to);
 // The screen echo has started to drop lines: they are the watch's to speak, and until
 // it has, watch_owes says so (false with the watch off).
-void watch_echo_skips();
+void watch_echo_skips(int16_t row);
 bool watch_owes();
 // The typing echo spoke ch; KEY_BACKSPACE stands for an editing key (Backspace, Del).
 void watch_typed(uint16_t ch);

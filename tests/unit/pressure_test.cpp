@@ -74,25 +74,31 @@ class PressureTest : public EventsTest {
 
 // Three hundred lines through the BIOS teletype with the screen echo alone: only whole
 // words reach the synthesizer, lines that found no room are dropped whole and the next
-// line heard starts with the word that says so; the first lines are heard.
+// line heard starts with the word that says so, as does the end of the output when it
+// went unheard; the first lines are heard.
 TEST_F(PressureTest, AnEchoFloodIsHeardInWholeWordsAndSaysWhatWentUnheard) {
     flood(300);
     ticks(400);
     int skips = 0;
-    std::set<int> heard = whole_words(phrases(), &skips);
+    std::vector<std::string> ph = phrases();
+    std::set<int> heard = whole_words(ph, &skips);
     EXPECT_GE(skips, 1);
+    ASSERT_FALSE(ph.empty());
+    EXPECT_EQ(ph.back(), "skipped") << "the end of the flood went unheard";
     EXPECT_TRUE(heard.count(100) && heard.count(101));
     EXPECT_LT(heard.size(), size_t(300));
 }
 
-// The same flood with the screen watch on: still whole words, no line twice, and every
-// line still on the screen once it stands still is heard.
+// The same flood with the screen watch on: still whole words, no line twice, the word
+// that says lines scrolled away unheard, and every line still on the screen once it
+// stands still is heard.
 TEST_F(PressureTest, AFloodWithTheWatchOnLeavesNoLineOnTheScreenUnheard) {
     watch(true);
     flood(300);
     ticks(600);
     int skips = 0;
     std::set<int> heard = whole_words(phrases(), &skips);
+    EXPECT_GE(skips, 1);
     for (int i = 400 - 24; i < 400; ++i) EXPECT_TRUE(heard.count(i)) << i;
 }
 

@@ -34,14 +34,15 @@ class WatchTest : public EventsTest {
 };
 
 // Forty lines written at the bottom of the screen: the 24 still on it when the screen
-// settles are read once, in order; the lines that scrolled off before are not.
+// settles are read once, in order, after the word that says that lines went by unheard;
+// the lines that scrolled off before are not read.
 TEST_F(WatchTest, ScrolledOutputSaysTheNewLinesOnceInOrder) {
     app_cursor(24, 0);
     for (int i = 1; i <= 40; ++i) direct("line " + std::to_string(100 + i) + "\r\n");
     ticks(1);
     EXPECT_EQ(speech(), "") << "the screen has not stood still yet";
     ticks(5);
-    std::string want;
+    std::string want = "\\r\\rskipped";
     for (int i = 17; i <= 40; ++i) want += row_said("line " + std::to_string(100 + i));
     EXPECT_EQ(speech(), want);
     ticks(40);
@@ -179,18 +180,28 @@ TEST_F(WatchTest, LabelsAndValuesOnOneRowAreEachHeardOnceInOrder) {
     EXPECT_EQ(speech(), "77");
 }
 
-// A cell that changes at every tick for ten seconds is reported at most twice a
-// second, and is reported all the same.
-TEST_F(WatchTest, AScreenThatKeepsChangingIsReportedAtMostTwiceASecond) {
+// A row rewritten at every tick for ten seconds (a spinner) is live: heard whole once,
+// then only its changed word at most every five seconds, and heard all the same; the
+// rest of the screen is read as before, and once the row has stood still its next
+// change is read whole.
+TEST_F(WatchTest, ARowRewrittenAllTheTimeIsHeardAtMostEveryFiveSeconds) {
     for (int i = 0; i < 182; ++i) {
-        sim::video_put(5, 70, std::string(1, char('a' + i % 26)));
+        sim::video_put(5, 60, "spin " + std::string(1, char('a' + i % 26)));
+        if (i == 90) sim::video_put(8, 0, "other row");
         ticks(1);
     }
     std::string said = speech();
+    EXPECT_EQ(count_of(said, "spin"), 1) << said;
     int reports = 0;
     for (char c = 'a'; c <= 'z'; ++c) reports += count_of(said, "\\r" + std::string(1, c) + "\\r");
-    EXPECT_GE(reports, 10) << said;
-    EXPECT_LE(reports, 21) << said;
+    EXPECT_GE(reports, 2) << said;
+    EXPECT_LE(reports, 3) << said;
+    EXPECT_EQ(count_of(said, row_said("other row")), 1) << said;
+    ticks(80);
+    speech();
+    sim::video_put(5, 60, "spin q");
+    ticks(12);
+    EXPECT_EQ(speech(), row_said("spin q"));
 }
 
 // Text that is still settling when reading mode starts is not read afterwards: the
