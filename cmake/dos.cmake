@@ -51,22 +51,33 @@ set(DOS_LINK_FLAGS -m16 -nostdlib -static -Wl,--build-id=none -Wl,--gc-sections
 set(DOS_GXX_ONLY_FLAGS -mpreferred-stack-boundary=2 -fcallgraph-info=su -malign-data=abi
   -fno-caller-saves)
 
-# Every offset and size of a C++ record that the assembly uses, generated from the C++
-# definitions (platform/dos/asm_offsets_list.h): facts/asm_offsets.cpp compiled to assembly
-# with the target's flags, its rows turned into asm_offsets.h for the .S files and
-# asm_offsets_values.h for the build's comparison (asm_offsets_check.cpp).
+# Offsets and sizes of C++ records that assembly uses, generated from the C++ definitions:
+# LIST's rows (the macro ROWS of X(name, value) rows) compiled to assembly with the
+# target's flags (facts/asm_offsets.cpp), then turned into gen/NAME.h, .set lines for the
+# .S files, and gen/NAME_values.h, the same values in the namespace NAME for the build's
+# comparison with the definitions. Every DOS object made after it waits for them.
 set(DOS_GEN_DIR ${DOS_DIR}/gen)
 file(MAKE_DIRECTORY ${DOS_GEN_DIR})
-set(DOS_ASM_OFFSETS ${DOS_GEN_DIR}/asm_offsets.h ${DOS_GEN_DIR}/asm_offsets_values.h)
-add_custom_command(OUTPUT ${DOS_ASM_OFFSETS}
-  COMMAND ${DOS_GXX} ${DOS_CXX_FLAGS} -MD -MF ${DOS_GEN_DIR}/asm_offsets.s.d -MT ${DOS_GEN_DIR}/asm_offsets.h
-          -S ${DOS_SRC}/platform/dos/facts/asm_offsets.cpp -o ${DOS_GEN_DIR}/asm_offsets.s
-  COMMAND ${CMAKE_COMMAND} -DIN=${DOS_GEN_DIR}/asm_offsets.s -DASM=${DOS_GEN_DIR}/asm_offsets.h
-          -DCXX=${DOS_GEN_DIR}/asm_offsets_values.h -P ${DOS_SRC}/platform/dos/facts/asm_offsets.cmake
-  DEPENDS ${DOS_SRC}/platform/dos/facts/asm_offsets.cpp ${DOS_SRC}/platform/dos/facts/asm_offsets.cmake
-  DEPFILE ${DOS_GEN_DIR}/asm_offsets.s.d
-  COMMENT "DOS: the assembly's offsets from the C++ definitions"
-  VERBATIM)
+set(DOS_ASM_OFFSETS)
+macro(vestrel_dos_asm_offsets name list rows)
+  set(_gen ${DOS_GEN_DIR}/${name}.h ${DOS_GEN_DIR}/${name}_values.h)
+  add_custom_command(OUTPUT ${_gen}
+    COMMAND ${DOS_GXX} ${DOS_CXX_FLAGS} -include ${list} -DVESTREL_ASM_ROWS=${rows}
+            -MD -MF ${DOS_GEN_DIR}/${name}.s.d -MT ${DOS_GEN_DIR}/${name}.h
+            -S ${DOS_SRC}/platform/dos/facts/asm_offsets.cpp -o ${DOS_GEN_DIR}/${name}.s
+    COMMAND ${CMAKE_COMMAND} -DIN=${DOS_GEN_DIR}/${name}.s -DASM=${DOS_GEN_DIR}/${name}.h
+            -DCXX=${DOS_GEN_DIR}/${name}_values.h -DNAMESPACE=${name}
+            -P ${DOS_SRC}/platform/dos/facts/asm_offsets.cmake
+    DEPENDS ${list} ${DOS_SRC}/platform/dos/facts/asm_offsets.cpp
+            ${DOS_SRC}/platform/dos/facts/asm_offsets.cmake
+    DEPFILE ${DOS_GEN_DIR}/${name}.s.d
+    COMMENT "DOS: ${name}.h from the C++ definitions"
+    VERBATIM)
+  list(APPEND DOS_ASM_OFFSETS ${_gen})
+endmacro()
+# The program's: every offset and size of a C++ record or hardware fact that the .S files
+# of platform/dos use (asm_offsets_check.cpp compares them).
+vestrel_dos_asm_offsets(asm_offsets ${DOS_SRC}/platform/dos/asm_offsets_list.h VESTREL_ASM_OFFSETS)
 
 # Compiles one source (C++ or assembly) of the DOS target into OUT_VAR's object.
 function(vestrel_dos_object src out_var)

@@ -8,6 +8,8 @@ if(NOT TARGET vestrel_dos)
 endif()
 
 # HOOKTEST: its own sources, the seam and the framework with what the framework calls.
+# probe.S takes the offsets of the records it shares with hooktest.cpp from probe.h.
+vestrel_dos_asm_offsets(probe_offsets ${CMAKE_SOURCE_DIR}/tests/dos/hooktest/probe.h PROBE_ASM_OFFSETS)
 file(GLOB hooktest_sources CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/tests/dos/hooktest/*.cpp ${CMAKE_SOURCE_DIR}/tests/dos/hooktest/*.S)
 set(hooktest_objs)

@@ -44,6 +44,7 @@
     X(I_IP, offsetof(InterruptFrame, ip))                                                          \
     X(I_CS, offsetof(InterruptFrame, cs))                                                          \
     X(I_FLAGS, offsetof(InterruptFrame, flags))                                                    \
+    X(FLAG_ZF, FLAG_ZF)                                                                            \
     /* HookRegs */                                                                                 \
     X(F_AX, offsetof(HookRegs, ax))                                                                \
     X(F_BX, offsetof(HookRegs, bx))                                                                \

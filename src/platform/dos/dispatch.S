@@ -257,7 +257,8 @@ kbd_entry:
         jnz     3f                      # a key came in
         push    %bp
         mov     %sp, %bp
-        orb     $0x40, 12(%bp)          # ZF into the interrupt's FLAGS
+        # ZF into the interrupt's FLAGS, above the saved BP and AX and the far call
+        orb     $FLAG_ZF, (2 + 2 + 4 + I_FLAGS)(%bp)
         pop     %bp
         add     $6, %sp                 # the saved AX and the block's far call
         iret

@@ -9,6 +9,8 @@
 // It prints a line for each failed check and ends with "N passed, M failed".
 #include "../../kbd_fast_cases.h"
 #include "../dos_tool.h"
+#include "probe.h"
+#include "probe_offsets_values.h"
 #include "hooks/dispatch_frame.h"
 #include "hooks/hook_framework.h"
 #include "platform/bios.h"
@@ -16,30 +18,14 @@
 #include "platform/resident.h"
 
 extern "C" {
-// probe.S
-struct ProbeRegs {
-    uint32_t eax, ebx, ecx, edx, esi, edi, ebp, esp; // esp: in, its upper half only
-    uint16_t ds, es, fs, gs, ss, flags;
-    uint16_t fill;    // in: bytes below SP filled with `pattern` and scanned afterwards
-    uint16_t pattern; // in: the low byte
-    uint16_t depth;   // out: how far below SP (the frame's 6 uncounted) bytes changed
-    uint16_t marker;  // out: 1 when the instruction after the INT ran
-    uint16_t sp_int;  // out: SP at the INT
-    uint16_t unused;
-};
-static_assert(sizeof(ProbeRegs) == 56, "probe.S's layout");
-void probe_int(uint8_t n, const ProbeRegs* in, ProbeRegs* out);
-extern char probe_next[];
-struct PrevSeen {
-    uint16_t ax, bx, cx, dx, si, di, bp, ds, es, entry_flags, frame_flags, calls;
-};
-extern PrevSeen prev_seen;
-extern uint16_t prev_mode, prev_return_if, peek_calls;
-void fake_prev();
-void fake_peek();
 // The stack checks' limit in the Resident record (seam_dos.cpp names it).
 extern uint16_t dos_stack_limit;
 }
+
+// probe_offsets.h, which probe.S includes, as the records say.
+#define PROBE_OFFSET_CHECK(name, value)                                                            \
+    static_assert(probe_offsets::name == (value), "probe_offsets.h: " #name " differs from C++");
+PROBE_ASM_OFFSETS(PROBE_OFFSET_CHECK)
 
 namespace {
 

@@ -3,32 +3,15 @@
 # before anything else touches them; and a stand-in for the handler a hook chains to.
 # Called from -m16 C++ with -mregparm=3 (EAX, EDX, ECX; calll/retl).
 
+# The offsets of ProbeRegs (R_) and PrevSeen (S_) come from probe.h through
+# probe_offsets.h, which the build generates.
+#include "probe_offsets.h"
+
 #undef i386
         .code16
         .arch i386
         .text
 
-        # ProbeRegs (hooktest.cpp): eight dwords, six words, then the probe's own.
-        .set R_EAX, 0
-        .set R_EBX, 4
-        .set R_ECX, 8
-        .set R_EDX, 12
-        .set R_ESI, 16
-        .set R_EDI, 20
-        .set R_EBP, 24
-        .set R_ESP, 28
-        .set R_DS, 32
-        .set R_ES, 34
-        .set R_FS, 36
-        .set R_GS, 38
-        .set R_SS, 40
-        .set R_FLAGS, 42
-        .set R_FILL, 44
-        .set R_PATTERN, 46
-        .set R_DEPTH, 48
-        .set R_MARK, 50
-        .set R_SP_INT, 52
-        .set R_SIZE, 56
         .set MAX_DEPTH, 8
 
 # void probe_int(uint8_t n, const ProbeRegs* in, ProbeRegs* out)
@@ -162,18 +145,6 @@ probe_next:
 # its calls, and returns fixed registers with the carry flag set and the interrupt
 # flag as prev_return_if says, by an interrupt return (prev_mode 0) or by a far return
 # that drops the flags word (prev_mode 1).
-        .set S_AX, 0
-        .set S_BX, 2
-        .set S_CX, 4
-        .set S_DX, 6
-        .set S_SI, 8
-        .set S_DI, 10
-        .set S_BP, 12
-        .set S_DS, 14
-        .set S_ES, 16
-        .set S_ENTRY_FLAGS, 18
-        .set S_FRAME_FLAGS, 20
-        .set S_CALLS, 22
         .macro RESULTS
         movw    $0x0040, %ax
         movw    %ax, %es
@@ -236,7 +207,7 @@ fake_peek:
         .p2align 1
         .globl prev_seen, prev_mode, prev_return_if, peek_calls
 prev_seen:
-        .fill 24, 1, 0
+        .fill S_SIZE, 1, 0
 prev_mode:
         .word 0
 prev_return_if:
