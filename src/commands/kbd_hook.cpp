@@ -277,9 +277,10 @@ void pending_auto_read() {
         review_sync();
         read_highlighted();
         s.pending_read = CURSOR_READ_OFF;
-        watch_restart();
+        watch_auto_read(COLOURS_SAID_ALL);
         return;
     }
+    uint8_t said = 0; // 1 + the row read whole
     switch (s.pending_read) {
     case CURSOR_READ_CHAR:
         cut_off_auto();
@@ -293,6 +294,7 @@ void pending_auto_read() {
         cut_off_auto();
         review_sync();
         read_screen_line();
+        said = uint8_t(vr().screen.review.row + 1);
         break;
     case CURSOR_READ_TO_CURSOR:
         cut_off_auto();
@@ -306,7 +308,7 @@ void pending_auto_read() {
     }
     // What the read said, a line the program scrolled in included, is not new to the
     // screen watch.
-    if (s.pending_read != CURSOR_READ_OFF) watch_restart();
+    if (s.pending_read != CURSOR_READ_OFF) watch_auto_read(said);
     s.pending_read = CURSOR_READ_OFF;
 }
 
@@ -318,18 +320,21 @@ void kbd_read_path(HookRegs* f, HookBlock* b, uint8_t fn) {
     if (c.key_passed) {
         hook_chain(&b->prev_vector, f);
         c.key_passed = 0;
+        watch_key_given();
         interrupts_off();
         c.kbd_hook_busy = 0;
         return;
     }
     do {
         pending_auto_read();
+        watch_key_wait();
         hook_chain(&b->prev_vector, f);
         interrupts_on();
         hot_key(f, false);
         hot_key_reading_mode();
         if (c.swallow_key) f->ax = word(fn, 0);
     } while (c.swallow_key);
+    watch_key_given();
     interrupts_off();
     c.kbd_hook_busy = 0;
     interrupts_on();

@@ -91,6 +91,20 @@ struct WatchState {
     uint8_t heard[WATCH_ROWS][WATCH_ROW_BITS] = {};
 };
 
+// What the watch knows of the screen's colours: each row as the program had it when it
+// was given its last key, so that a highlight the key moved can be found, and the
+// highlighted run found last.
+enum : uint8_t { COLOURS_NO_ROW = 0xFF, COLOURS_SAID_ALL = 0xFF };
+struct WatchColours {
+    uint16_t attrs[WATCH_ROWS] = {}; // each row's colours then
+    uint16_t chars[WATCH_ROWS] = {}; // and its characters
+    uint8_t key = 0;                 // a colour change after that key is still looked for
+    uint8_t key_tick = 0;            // the low byte of the tick count then
+    uint8_t said = 0;                // the automatic read after it said 1 + this row, or everything
+    uint8_t row = COLOURS_NO_ROW, left = 0, right = 0; // the highlighted run found last
+    uint8_t rows[(WATCH_ROWS + 7) / 8] = {};           // rows a run is looked for on
+};
+
 struct ScreenState {
     ScreenPos review; // ReviewPos
     ScreenPos sync;   // SyncPos
@@ -99,4 +113,5 @@ struct ScreenState {
     uint8_t row_buffer[ROW_BUFFER_CELLS * 2] = {}; // RowBuffer: character, attribute
     uint8_t announced_attr = 0x07;
     WatchState watch;
+    WatchColours colours;
 };

@@ -8,6 +8,7 @@
 #include "platform/keys.h"
 #include "platform/resident.h"
 #include "screen/video.h"
+#include "screen/watch_colours.h"
 #include "speech/speak.h"
 #include "speech/synth.h"
 
@@ -264,7 +265,8 @@ void judge_lost(uint8_t r, bool matched) {
 // scrolled in at the bottom. A changed row says only what follows its old text when
 // it starts with that; the line edited (Backspace, Del) says nothing. False when
 // a row found no room: it and the rows after it keep their old signatures, which are
-// still those of the screen before, so the next report goes on from there.
+// still those of the screen before, so the next report goes on from there. The rows
+// spoken are marked for the highlighted run.
 [[gnu::noinline]] bool report() {
     WatchState& w = ws();
     const WatchShape& s = w.shape;
@@ -296,9 +298,9 @@ void judge_lost(uint8_t r, bool matched) {
                         continue;
                     }
                     if (!speak_changed(*l)) return fell_behind(r);
-                } else if (!(w.edited == w.at + 1 && w.append_at == s.left) &&
-                           !speak_row(w.append_at)) {
-                    return fell_behind(r);
+                } else if (!(w.edited == w.at + 1 && w.append_at == s.left)) {
+                    if (!speak_row(w.append_at)) return fell_behind(r);
+                    if (w.started) colours_mark(r);
                 }
                 if (l) keep_text(*l);
             }
@@ -347,7 +349,10 @@ void forget_keys() {
         if (uint8_t(win.bottom) < s.bottom) s.bottom = uint8_t(win.bottom);
     }
     if (s.left > s.right || s.top > s.bottom) goto restart;
-    if (__builtin_memcmp(was, &s, sizeof s) != 0) w.fresh = 1;
+    if (__builtin_memcmp(was, &s, sizeof s) != 0) {
+        w.fresh = 1;
+        colours_reset();
+    }
     return true;
 restart:
     w.fresh = 1;
@@ -377,6 +382,7 @@ static_assert(sizeof(WatchShape) == 10, "no padding that the comparison would re
     if (w.blank_start) {
         // The screen was cleared by a mode set: everything on it now is new.
         w.blank_start = w.fresh = 0;
+        colours_reset();
         for (uint8_t r = w.shape.top; r <= w.shape.bottom; ++r) w.sig[r] = 0;
         w.sig_total = ~t;
     }
@@ -406,6 +412,7 @@ static_assert(sizeof(WatchShape) == 10, "no padding that the comparison would re
         w.echo_owes = 0;
         forget_keys();
         if (!w.held) w.sig_total = w.look_total;
+        colours_after_report();
     }
 }
 
@@ -416,16 +423,45 @@ void watch_tick() {
     if (!reader_settings().screen_watch) return;
     uint8_t now = seam_far_byte(BDA_SEG, BDA_TICKS);
     uint8_t elapsed = uint8_t(now - w.last_tick);
-    if (elapsed < (w.fresh ? 1 : w.look_total != w.sig_total ? LOOK_TICKS : QUIET_LOOK_TICKS))
-        return;
+    // While a key's colour change is looked for, at every tick.
+    bool due = elapsed >= (w.fresh                       ? 1
+                           : w.look_total != w.sig_total ? LOOK_TICKS
+                                                         : QUIET_LOOK_TICKS);
+    if (!due && !vr().screen.colours.key) return;
     if (__atomic_exchange_n(&w.busy, uint8_t(1), __ATOMIC_ACQUIRE)) return;
-    w.last_tick = now;
-    w.waited = ticks_add(w.waited, elapsed);
-    w.quiet = ticks_add(w.quiet, elapsed);
     int was_on = interrupts_on();
-    look();
+    if (due) {
+        w.last_tick = now;
+        w.waited = ticks_add(w.waited, elapsed);
+        w.quiet = ticks_add(w.quiet, elapsed);
+        look();
+    }
+    if (!w.fresh) colours_check(false);
     if (!was_on) interrupts_off();
     w.busy = 0;
+}
+
+void watch_key_given() {
+    WatchState& w = ws();
+    if (!reader_settings().screen_watch || w.fresh ||
+        __atomic_exchange_n(&w.busy, uint8_t(1), __ATOMIC_ACQUIRE))
+        return;
+    colours_key_given();
+    w.busy = 0;
+}
+
+void watch_key_wait() {
+    WatchState& w = ws();
+    if (!reader_settings().screen_watch || w.fresh || !vr().screen.colours.key ||
+        __atomic_exchange_n(&w.busy, uint8_t(1), __ATOMIC_ACQUIRE))
+        return;
+    colours_check(true);
+    w.busy = 0;
+}
+
+void watch_auto_read(uint8_t said) {
+    vr().screen.colours.said = said;
+    watch_restart();
 }
 
 // Takes the screen as it is now, so that what a program writes from now on is new.

@@ -23,6 +23,14 @@ void watch_echo_skips(int16_t row);
 bool watch_owes();
 // The typing echo spoke ch; KEY_BACKSPACE stands for an editing key (Backspace, Del).
 void watch_typed(uint16_t ch);
+// The program was given a key: a highlight it moves in answer is spoken.
+void watch_key_given();
+// The program waits for its next key: its answer to the last one is on the screen.
+void watch_key_wait();
+// The automatic read after a cursor key has said 1 + this row (COLOURS_SAID_ALL: the
+// highlighted text): a highlight moved there is not said again; the screen as it is
+// becomes the starting point.
+void watch_auto_read(uint8_t said);
 // A key was typed: the watch's speech still going out is cut off.
 void watch_cut_off();
 // After a key's work: when it cut speech off, what the watch still held is dropped and

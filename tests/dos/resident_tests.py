@@ -332,6 +332,21 @@ def case_watch_batch(build, c):
     in_order(c, "the ten lines", phrases(synth), want)
 
 
+def case_menu(build, c):
+    """MENU, a full-screen menu written straight into video memory with the cursor
+    parked off the screen: when it appears, its rows and then the selected item; Down,
+    Down, Up each name the item the bar moved to."""
+    keys = "{Quit} {file} down {Save} down {Print} up {Save} enter"
+    _, synth = run(build, ["VESTREL -w", "MENU"], "--screen", "--keys", "2:" + keys,
+                   tools=["MENU.COM"])
+    said = phrases(synth)
+    start = said.index("Main") if "Main" in said else len(said)
+    rows = ["Main", "menu", "Open", "file", "Save", "file", "Print", "Options", "About", "Quit"]
+    c.equal("the menu", said[start:start + len(rows)], rows)
+    c.equal("after it", said[start + len(rows):],
+            ["Open", "file", "Save", "file", "Print", "Save", "file"])
+
+
 def case_settings(build, c):
     """The settings dialogue (Ctrl+F in reading mode) at the DOS prompt: save A.SET,
     change the screen echo, save B.SET, load A.SET back; the next Ctrl+O proves the

@@ -366,3 +366,120 @@ TEST_F(WatchTest, ThePromptAfterAnEditedCommandIsRead) {
     EXPECT_EQ(speech(),
               row_said("hi") + "\\rC\\r\\rcowlon\\r\\r\\rback slash\\r\\r\\rgreater than\\r\\r");
 }
+
+// A menu drawn straight into video memory, the selected item in black on white and the
+// others in grey, as most full-screen programs draw one, with the cursor parked where
+// the program put it.
+class HighlightTest : public WatchTest {
+  protected:
+    static constexpr const char* ITEMS[] = {"Open file", "Save file", "Print",
+                                            "Options",   "About",     "Quit"};
+    static constexpr int TOP = 5, LEFT = 30;
+    static void draw_item(int i, bool selected) {
+        std::string text = " " + std::string(ITEMS[i]);
+        text.resize(14, ' ');
+        sim::video_put(TOP + i, LEFT, text, selected ? 0x70 : 0x07);
+    }
+    static void draw_menu(int selected) {
+        sim::video_put(TOP - 2, LEFT, "Main menu");
+        for (int i = 0; i < 6; ++i) draw_item(i, i == selected);
+    }
+    // The program is given the key, moves its bar, and asks for the next key.
+    int move(const std::string& key, int from) {
+        press(key);
+        uint16_t ax = app_read();
+        int to = from;
+        if (ax == 0x5000 && from < 5) ++to;
+        if (ax == 0x4800 && from > 0) --to;
+        draw_item(from, false);
+        draw_item(to, true);
+        return to;
+    }
+    static void park_cursor() { sim::poke16(0x40, 0x50, word(25, 0)); }
+    // What is heard: the phrases that are not empty, joined by a blank; the stop string
+    // left out.
+    static std::string heard(const std::string& said) {
+        std::string out, phrase;
+        for (size_t i = 0; i <= said.size(); ++i) {
+            if (i == said.size() || said.compare(i, 2, "\\r") == 0 ||
+                said.compare(i, 4, "\\x18") == 0) {
+                if (!phrase.empty()) out += (out.empty() ? "" : " ") + phrase;
+                phrase.clear();
+                if (i < said.size()) i += said.compare(i, 2, "\\r") == 0 ? 1 : 3;
+            } else {
+                phrase += said[i];
+            }
+        }
+        return out;
+    }
+};
+
+// Down, Down, Up: each names the item the bar moved to, once, and nothing else; with
+// the cursor parked off the screen or hidden on a blank row, whether the program asks
+// for its next key at once or a few ticks later.
+TEST_F(HighlightTest, TheBarMovedByAKeyIsNamed) {
+    for (int hidden = 0; hidden < 2; ++hidden)
+        for (int late = 0; late < 2; ++late) {
+            SCOPED_TRACE(testing::Message() << "hidden " << hidden << " late " << late);
+            boot_watching(screen());
+            draw_menu(0);
+            ticks(10);
+            speech();
+            if (hidden) {
+                Regs r{};
+                r.ax = 0x0100;
+                r.cx = 0x2000; // no cursor
+                seam_int(0x10, r);
+                app_cursor(20, 0);
+            } else {
+                park_cursor();
+            }
+            int at = 0;
+            for (const char* key : {"down", "down", "up"}) {
+                at = move(key, at);
+                if (late) ticks(3);
+                // The program's next key request; the next key comes a while later.
+                sim::queue_ticks(10);
+                queue("x");
+                EXPECT_EQ(app_read(), 0x2D78);
+                EXPECT_EQ(heard(speech()), std::string(ITEMS[at]) + " x") << key;
+                ticks(20);
+                EXPECT_EQ(speech(), "") << key;
+            }
+        }
+}
+
+// A menu that appears is read row by row, then its highlighted item once more; a title
+// bar across the screen, and a status line, are not taken for the highlight.
+TEST_F(HighlightTest, AMenuThatAppearsNamesItsItemOnceMore) {
+    sim::video_put(0, 0, " Setup" + std::string(74, ' '), 0x70);
+    sim::video_put(24, 0, " F1 Help" + std::string(72, ' '), 0x70);
+    draw_menu(2);
+    ticks(10);
+    EXPECT_EQ(heard(speech()),
+              "Setup Main menu Open file Save file Print Options About Quit F1 Help Print");
+}
+
+// Colours that change with no key before them (a blinking field drawn in colours, a
+// colour cycle) are never spoken; after a key, one change at most is.
+TEST_F(HighlightTest, ColoursChangingWithNoKeyAreNotSpoken) {
+    draw_menu(0);
+    ticks(10);
+    speech();
+    auto cycle = [](int n) {
+        for (int i = 0; i < n; ++i) {
+            draw_item(i % 6, true);
+            draw_item((i + 5) % 6, false);
+            ticks(1);
+        }
+    };
+    cycle(90);
+    EXPECT_EQ(heard(speech()), "");
+    press("space");
+    app_read();
+    cycle(90);
+    std::string said = heard(speech());
+    int items = 0;
+    for (const char* item : ITEMS) items += count_of(said, item);
+    EXPECT_LE(items, 1) << said;
+}

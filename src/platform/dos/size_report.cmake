@@ -59,7 +59,7 @@ set(report
   "VESTREL.COM start-up part, not kept: ${startup} bytes\n")
 
 # The screen watch.
-set(WATCH_MODULE "(/screen/watch\\.cpp|/platform/dos/cells\\.S)\\.o")
+set(WATCH_MODULE "(/screen/watch\\.cpp|/screen/watch_colours\\.cpp|/platform/dos/cells\\.S)\\.o")
 set(WATCH_ONLY video_text_screen screen_watch_toggle cmd_screen_watch)
 file(READ ${MAP} map)
 string(FIND "${map}" "Linker script and memory map" kept_at)
