@@ -47,7 +47,8 @@ class Program:
 
     def __init__(self, root, slice_size=200, share=20):
         self.root, self.functions, self.frames, self.edges = root, {}, {}, []
-        self.figures = {"budget_slice_size": slice_size, "budget_bios_share": share}
+        self.figures = {"budget_slice_size": slice_size, "budget_bios_share": share,
+                        "budget_dispatch_slots": HOOKED - 6, "budget_dispatch_top": TOP}
         self.hooks = []
         self.hooks_section = True
         self.asm("hook_dispatch", DISPATCHER)
@@ -280,11 +281,17 @@ class StackBudget(unittest.TestCase):
         def handler_elsewhere(p):
             p.hooks.append(("VID", "no_such_handler"))
 
+        def records_disagree(p):
+            p.figures["budget_dispatch_top"] = TOP + 2
+
         cases = [
             ("the BIOS share", no_share, "no symbol budget_bios_share in "),
             ("the hooks' rows", no_section, "no rows of 8 bytes in the section .vestrel.hooks"),
             ("a handler that is no function", handler_elsewhere,
              "hook VID: its handler's address 0x0 is no function"),
+            ("the dispatcher's code and records disagree", records_disagree,
+             "hook_dispatch keeps %d bytes on the slice when it calls the handler, its records"
+             " (hooks/dispatch_frame.h, budget_dispatch_top) say %d" % (TOP, TOP + 2)),
         ]
         for name, change, message in cases:
             with self.subTest(name), tempfile.TemporaryDirectory() as d:
