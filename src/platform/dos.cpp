@@ -122,6 +122,97 @@ int dos_close(int handle) {
     return dos_call(r);
 }
 
+enum : uint16_t { IOCTL_IS_DEVICE = 0x80 };
+
+int dos_is_device(int handle) {
+    DosRegs r = dos_regs(0x4400);
+    r.bx = uint16_t(handle);
+    if (dos_call(r)) return -1;
+    return (r.dx & IOCTL_IS_DEVICE) ? 1 : 0;
+}
+
+int dos_create_unique(int* handle) {
+    *handle = -1;
+    DosRegs r = dos_regs(0x5A00);
+    r.cx = 0;
+    r.dx = far_address(vr().platform.io_scratch).off;
+    int e = dos_call(r);
+    if (e == 0) *handle = r.ax;
+    return e;
+}
+
+int dos_delete(const char* name) {
+    DosRegs r = dos_regs(0x4100);
+    r.dx = far_address(name).off;
+    return dos_call(r);
+}
+
+int dos_rename(const char* from, const char* to) {
+    DosRegs r = dos_regs(0x5600);
+    r.dx = far_address(from).off;
+    r.di = far_address(to).off;
+    return dos_call(r);
+}
+
+enum : uint8_t { INT_BREAK = 0x23, INT_CRITICAL = 0x24 };
+
+// One register block for all the calls of the file work's set-up and end: these run in
+// the timer and idle hooks, whose stack has no room for a block per call.
+static void swap_vector(DosRegs& r, uint8_t n, uint16_t* saved, FarPtr to) {
+    r.ax = uint16_t(0x3500 | n);
+    dos_call(r);
+    saved[0] = r.bx;
+    saved[1] = r.es;
+    r.ax = uint16_t(0x2500 | n);
+    r.ds = to.seg;
+    r.dx = to.off;
+    dos_call(r);
+}
+
+// The PSP is made afresh each time: no handle stays open from one piece of work to the
+// next, and DOS finds its handle table through the pointer at 34h.
+void dos_file_work_begin() {
+    FileWorkSaved& w = vr().platform.file_work;
+    FarPtr room = far_address(vr().platform.own_psp);
+    uint16_t seg = uint16_t(room.seg + (room.off + 15) / 16);
+    uint8_t* psp = vr().platform.own_psp + ((16 - room.off % 16) % 16);
+    for (uint16_t i = 0; i < OWN_PSP_SIZE; ++i) psp[i] = 0;
+    psp[0x00] = 0xCD; // INT 20h
+    psp[0x01] = 0x20;
+    for (int i = 0; i < 20; ++i) psp[0x18 + i] = 0xFF;       // no handle open
+    psp[0x16] = uint8_t(seg), psp[0x17] = uint8_t(seg >> 8); // its own parent
+    psp[0x32] = 20;
+    psp[0x34] = 0x18;
+    psp[0x36] = uint8_t(seg), psp[0x37] = uint8_t(seg >> 8);
+    DosRegs r = dos_regs(0x5100);
+    dos_call(r);
+    w.psp = r.bx;
+    r.ax = 0x5000;
+    r.bx = seg;
+    dos_call(r);
+    r.ax = 0x3300;
+    dos_call(r);
+    w.break_check = lo(r.dx);
+    r.ax = 0x3301; // DL 0: no break checks
+    r.dx = 0;
+    dos_call(r);
+    swap_vector(r, INT_BREAK, w.break_vector, seam_break_ignore_entry());
+    swap_vector(r, INT_CRITICAL, w.critical_vector, seam_critical_fail_entry());
+}
+
+void dos_file_work_end() {
+    const FileWorkSaved& w = vr().platform.file_work;
+    uint16_t ignored[2];
+    DosRegs r = dos_regs(0x3301);
+    r.dx = w.break_check;
+    dos_call(r);
+    r.ax = 0x5000;
+    r.bx = w.psp;
+    dos_call(r);
+    swap_vector(r, INT_CRITICAL, ignored, {w.critical_vector[0], w.critical_vector[1]});
+    swap_vector(r, INT_BREAK, ignored, {w.break_vector[0], w.break_vector[1]});
+}
+
 STARTUP_CODE static int dos_free_block(uint16_t seg) {
     DosRegs r = dos_regs(0x4900);
     r.es = seg;

@@ -12,6 +12,8 @@ uint16_t dos_first_mcb();
 // had, to put back, or FFFFh when DOS has no such function.
 uint16_t dos_link_upper(uint16_t on);
 
+enum : int { DOS_FILE_NOT_FOUND = 2 };
+
 int dos_create(const char* name, int* handle); // handle -1 on failure
 int dos_open(const char* name, int mode, int* handle);
 // As dos_open for a name that is resident data already (a path start-up builds on its
@@ -20,6 +22,20 @@ int dos_open_resident(const char* name, int mode, int* handle);
 int dos_read(int handle, void* buf, uint16_t count, uint16_t* count_out);
 int dos_write(int handle, const void* buf, uint16_t count, uint16_t* count_out);
 int dos_close(int handle);
+// 1 when the handle names a character device (CON, AUX, a printer), 0 for a file, or
+// -1 when DOS cannot tell (IOCTL 4400h).
+int dos_is_device(int handle);
+// A new file with a name DOS makes up, in the folder that ends io_scratch (a path
+// ending in a backslash); the scratch area then holds the file's whole name.
+int dos_create_unique(int* handle);
+// Names that are resident data already (the dialogue's file name, the scratch area).
+int dos_delete(const char* name);
+int dos_rename(const char* from, const char* to);
+// Around the program's own file work inside a hook: DOS sees the program's own PSP, a
+// critical error fails the call instead of asking (or running the foreground program's
+// handler) and Ctrl+C and Ctrl+Break are ignored; the end puts all of it back.
+void dos_file_work_begin();
+void dos_file_work_end();
 
 // A copy's memory: its environment and program block when `owner` is a program
 // segment prefix, or the one block it occupies in upper memory.

@@ -108,6 +108,10 @@ FarPtr seam_vid_entry();
 FarPtr seam_handler_address(HookHandler h);
 // Far address of this program's serial transmit-interrupt handler (not a hook block).
 FarPtr seam_serial_entry();
+// Far addresses of the handlers the program's own file work puts on DOS's critical-error
+// interrupt (24h: the call fails, AL = 3) and on its Ctrl+C interrupt (23h: ignored).
+FarPtr seam_critical_fail_entry();
+FarPtr seam_break_ignore_entry();
 
 // The program's free data space for start-up allocations: offsets [start, end) of DS.
 uint16_t seam_heap_start();

@@ -72,42 +72,86 @@ static void read_file_name() {
 }
 
 // Reads as much of the file as it holds, straight into the fields; a short file
-// changes only what it supplies. 0 when the file could be opened.
+// changes only what it supplies. The number of bytes read.
 // Inlined into both callers: a call level of its own would deepen the dialogue's
 // stack path in the timer and idle hooks.
-[[gnu::always_inline]] static inline void read_and_close(int handle) {
+[[gnu::always_inline]] static inline int read_and_close(int handle) {
+    int total = 0;
     for (int i = 0; i < FILE_PIECES; ++i) {
         FilePiece p = file_piece(i);
         uint16_t got = 0;
         dos_read(handle, p.at, p.length, &got);
+        total += got;
     }
     dos_close(handle);
     video_fast_refresh(vr());
+    return total;
 }
 
+// A character device (CON, AUX, COM1, ...) is never read or written: a read of CON waits
+// for keys that no one can give inside a hook, and AUX is the synthesizer's line.
 int settings_file_read(const char* name) {
     int handle = -1;
-    if (dos_open(name, 0, &handle) != 0) return -1;
-    read_and_close(handle);
-    return 0;
+    if (dos_open(name, 0, &handle) != 0) return SETTINGS_NOT_OPENED;
+    if (dos_is_device(handle) != 0) {
+        dos_close(handle);
+        return SETTINGS_DEVICE;
+    }
+    return read_and_close(handle);
 }
 
-STARTUP_CODE void settings_file_read_open(int handle) {
-    read_and_close(handle);
+STARTUP_CODE int settings_file_read_open(int handle) {
+    return read_and_close(handle);
+}
+
+static void say_failed(const char* text, bool beep) {
+    say(text);
+    if (beep) beep_error();
 }
 
 void settings_file_load(const char* name) {
-    if (settings_file_read(name) != 0) say("Load failed.");
+    dos_file_work_begin();
+    int got = settings_file_read(name);
+    dos_file_work_end();
+    if (got < 0) say_failed("Load failed.", got == SETTINGS_DEVICE);
 }
 
-// Writes the 116 bytes; a write that fails or falls short (a full disk) is reported,
-// leaving the file as far as it was written.
-void settings_file_save(const char* name) {
-    int handle = -1;
-    if (dos_create(name, &handle) != 0) {
-        say("Save failed.");
-        return;
+// The folder of `name` in the scratch area, for a temporary file beside it: everything
+// through its last separator, and ".\" for the current folder (of a drive). False when
+// the name ends in a separator (no file name).
+static bool temp_folder(const char* name) {
+    char* s = vr().platform.io_scratch;
+    int end = 0, i = 0;
+    for (; name[i]; ++i)
+        if (name[i] == '\\' || name[i] == '/' || name[i] == ':') end = i + 1;
+    if (end == i) return false;
+    for (i = 0; i < end; ++i) s[i] = name[i];
+    if (end == 0 || name[end - 1] == ':') {
+        s[end++] = '.';
+        s[end++] = '\\';
     }
+    s[end] = 0;
+    return true;
+}
+
+// The 116 bytes go to a new file beside the old one, which is replaced only when the
+// new one is whole and closed: a failure leaves the old file as it was and takes the
+// new one away again. DOS gets the name from the dialogue's field (resident).
+static int save_replacing(const char* name) {
+    char* kept = vr().settings.file_name;
+    if (name != kept) {
+        int n = 0;
+        while (name[n] && n < SETTINGS_NAME_MAX) kept[n] = name[n], ++n;
+        if (name[n]) return SETTINGS_NOT_OPENED;
+        kept[n] = 0;
+    }
+    int handle = -1;
+    if (dos_open(kept, 0, &handle) == 0) {
+        int device = dos_is_device(handle);
+        dos_close(handle);
+        if (device != 0) return SETTINGS_DEVICE;
+    }
+    if (!temp_folder(kept) || dos_create_unique(&handle) != 0) return SETTINGS_NOT_OPENED;
     bool ok = true;
     for (int i = 0; i < FILE_PIECES && ok; ++i) {
         FilePiece p = file_piece(i);
@@ -115,7 +159,25 @@ void settings_file_save(const char* name) {
         ok = dos_write(handle, p.at, p.length, &put) == 0 && put == p.length;
     }
     if (dos_close(handle) != 0) ok = false;
-    if (!ok) say("Save failed.");
+    const char* temp = vr().platform.io_scratch;
+    if (ok) {
+        int e = dos_delete(kept);
+        ok = e == 0 || e == DOS_FILE_NOT_FOUND;
+    }
+    if (!ok) {
+        dos_delete(temp);
+        return SETTINGS_NOT_OPENED;
+    }
+    // Past the delete the new file is the only copy: a failed rename leaves it under
+    // its temporary name.
+    return dos_rename(temp, kept) == 0 ? 0 : SETTINGS_NOT_OPENED;
+}
+
+void settings_file_save(const char* name) {
+    dos_file_work_begin();
+    int e = save_replacing(name);
+    dos_file_work_end();
+    if (e) say_failed("Save failed.", e == SETTINGS_DEVICE);
 }
 
 // The spoken dialogue; it owns the keyboard while it runs.

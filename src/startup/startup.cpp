@@ -44,25 +44,26 @@ static const char SETTINGS_AT_START[] = "VESTREL.VRS";
 // Saved settings are in force from the first key on; a short file changes only what
 // it holds, as a load through the dialogue does. The file of the current directory
 // comes first, then the one beside VESTREL.COM (its path built on the heap, resident
-// as DOS needs it); the message names the file loaded.
+// as DOS needs it); the message names the file loaded, or says that it was empty.
 static void load_start_settings() {
     const char* loaded = SETTINGS_AT_START;
     uint16_t mark = heap_mark();
-    if (settings_file_read(SETTINGS_AT_START) != 0) {
+    int got = settings_file_read(SETTINGS_AT_START);
+    if (got < 0) {
         enum : uint16_t { PATH_ROOM = PROGRAM_PATH_MAX + sizeof SETTINGS_AT_START };
         char* path = static_cast<char*>(heap_alloc(PATH_ROOM));
         int handle = -1;
         loaded = nullptr;
         if (path && program_folder_file(SETTINGS_AT_START, path, PATH_ROOM) &&
             dos_open_resident(path, 0, &handle) == 0) {
-            settings_file_read_open(handle);
+            got = settings_file_read_open(handle);
             loaded = path;
         }
     }
     if (loaded) {
-        console_write("Settings loaded from ");
+        console_write(got == 0 ? "" : "Settings loaded from ");
         console_write(loaded);
-        console_write(".\n");
+        console_write(got == 0 ? " is empty: no settings loaded.\n" : ".\n");
     }
     heap_release(mark);
 }

@@ -9,6 +9,7 @@ foreach(case hooktest residency no_memory hidden_copy prompt screen_echo setting
              watch serial_restore typing_during_read hot_key_poll
              watch_batch menu
              serial_kept
+             dialogue_devices
              stack_marks)
   add_test(NAME dos.${case}
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/dos/resident_tests.py

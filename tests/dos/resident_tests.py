@@ -384,6 +384,21 @@ def case_settings(build, c):
         c.equal(name + " screen echo byte", data[8] if len(data) > 8 else None, echo)
 
 
+def case_dialogue_devices(build, c):
+    """The settings dialogue refuses character devices: "Load from? CON" and AUX say
+    "Load failed." and "Save to? AUX" "Save failed." at once, nothing goes down the
+    synthesizer's line, and Vestrel answers the next key."""
+    dialogue = "alt+2 {reeding} ctrl+f {Load or Save? } %s {%s} %s enter {%s} "
+    keys = (dialogue % ("l", "Load from? ", "c o n", "Load failed.")
+            + dialogue % ("s", "Save to? ", "a u x", "Save failed.")
+            + dialogue % ("l", "Load from? ", "a u x", "Load failed.")
+            + "alt+2 {reeding} enter {Exit} e x i t enter")
+    blocks, synth = run(build, ["VESTREL", "COMMAND"], "--screen", "--keys", "2:" + keys)
+    said = phrases(synth)
+    in_order(c, "each refused", said, ["Load failed.", "Save failed.", "Load failed.", "Exit"])
+    c.equal("no settings bytes on the line", "\\x01\\x03\\x00" in "".join(synth), False)
+
+
 def case_reading_extras(build, c):
     """Key help, markers and say-all at the DOS prompt with real keys: Alt+H makes L say
     what it does; Alt+B A marks the prompt row's start, T goes to the top, Alt+F A comes

@@ -338,7 +338,7 @@ TEST_F(EventHooksTest, ScreenEchoChangesReachTheVideoEntry) {
     app_write('b');
     EXPECT_EQ(speech(), "b");
     dir_.write("OFF.SET", std::string(116, '\0'));
-    ASSERT_EQ(settings_file_read("OFF.SET"), 0);
+    ASSERT_EQ(settings_file_read("OFF.SET"), SETTINGS_FILE_SIZE);
     EXPECT_EQ(vr().commands.video_fast_writes, 1);
     app_write('c');
     EXPECT_EQ(speech(), "");

@@ -4,6 +4,7 @@
 
 #include "settings/settings_file.h"
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -194,41 +195,149 @@ TEST_F(SettingsFileTest, MissingFileSaysLoadFailedAndChangesNothing) {
     EXPECT_EQ(fields_in_file_order(), before);
 }
 
-// A failed create, a refused write at any of the 21 pieces and a disk that fills up are
-// all reported; the file keeps what was written before the failure.
-TEST_F(SettingsFileTest, FailedSavesSaySaveFailed) {
-    settings_file_save("");
-    EXPECT_EQ(heard(), "|Save failed.|");
-
-    for (int n = 1; n <= 21; ++n) {
-        SCOPED_TRACE(n);
+// A save replaces the file only when the new one is whole: a refused write at any of
+// the 21 pieces, a disk that fills up, a drive that is not ready at any of the save's
+// DOS calls, or a name that cannot be made, each says "Save failed." and leaves the old
+// file as it was and nothing else in the folder.
+TEST_F(SettingsFileTest, AFailedSaveKeepsTheOldFile) {
+    const std::string old_bytes = "the settings saved before";
+    struct Case {
+        const char* what;
+        int fail_write_n = 0;
+        long long room = -1;
+        int critical_n = 0;
+        const char* name = "keep.set";
+    };
+    std::vector<Case> cases;
+    for (int n = 1; n <= 21; ++n) cases.push_back({"write refused", n});
+    for (long long room : {0LL, 1LL, 50LL, 115LL}) cases.push_back({"disk full", 0, room});
+    for (int n = 3; n <= 26; ++n) cases.push_back({"drive not ready", 0, -1, n});
+    cases.push_back({"no name", 0, -1, 0, ""});
+    cases.push_back({"a folder's name alone", 0, -1, 0, "sub\\"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + " " + std::to_string(c.fail_write_n) + " " +
+                     std::to_string(c.room) + " " + std::to_string(c.critical_n));
         sim::Config cfg;
-        cfg.fail_write_n = n;
+        cfg.fail_write_n = c.fail_write_n;
+        cfg.disk_free_bytes = c.room;
+        cfg.critical_error_n = c.critical_n;
         boot(cfg);
-        std::string full = fields_in_file_order();
-        settings_file_save("fail.set");
+        dir.write("keep.set", old_bytes);
+        settings_file_save(c.name);
+        // The 27 calls of a save: open to look for a device and close (a failure
+        // there is no device), the temporary file's create, 21 writes and close, the old
+        // file's delete and the rename.
         EXPECT_EQ(heard(), "|Save failed.|");
-        size_t written = n <= 18 ? size_t(n - 1) : n == 19 ? 18 : n == 20 ? 70 : 110;
-        EXPECT_EQ(dir.read("fail.set"), full.substr(0, written));
+        EXPECT_EQ(dir.read("keep.set"), old_bytes);
+        EXPECT_EQ(dir.names(), std::vector<std::string>{"keep.set"}) << "no temporary file";
     }
-
-    for (long long room : {0LL, 1LL, 50LL, 115LL}) {
-        SCOPED_TRACE(room);
+    // Only the rename comes after the old file has gone: when it fails, the new file
+    // stays under its temporary name rather than losing both.
+    for (bool fails : {true, false}) {
         sim::Config cfg;
-        cfg.disk_free_bytes = room;
+        cfg.critical_error_n = fails ? 27 : 0;
         boot(cfg);
-        std::string full = fields_in_file_order();
-        settings_file_save("full.set");
-        EXPECT_EQ(heard(), "|Save failed.|");
-        EXPECT_EQ(dir.read("full.set"), full.substr(0, size_t(room)));
+        for (const std::string& n : dir.names()) std::remove((dir.path + "/" + n).c_str());
+        dir.write("keep.set", old_bytes);
+        settings_file_save("keep.set");
+        EXPECT_EQ(heard(), fails ? "|Save failed.|" : "");
+        std::vector<std::string> names = dir.names();
+        ASSERT_EQ(names.size(), 1u);
+        EXPECT_EQ(names[0] == "keep.set", !fails);
+        EXPECT_EQ(dir.read(names[0]), fields_in_file_order());
     }
-
     sim::Config cfg;
     cfg.disk_free_bytes = SETTINGS_FILE_SIZE;
     boot(cfg);
-    settings_file_save("fits.set");
+    dir.write("keep.set", "x");
+    settings_file_save("keep.set");
     EXPECT_EQ(heard(), "");
-    EXPECT_EQ(dir.read("fits.set"), fields_in_file_order());
+    EXPECT_EQ(dir.read("keep.set"), fields_in_file_order());
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"keep.set"});
+}
+
+// Character devices are refused by name, whatever the case or extension: nothing is
+// read from or written to them, the error beep sounds and the dialogue ends at once.
+TEST_F(SettingsFileTest, DevicesAreRefusedForLoadAndSave) {
+    for (const char* name : {"CON", "aux", "COM1", "prn.set", "NUL"}) {
+        SCOPED_TRACE(name);
+        SetUp();
+        fill_fields(0x30);
+        std::string before = fields_in_file_order();
+        settings_file_load(name);
+        EXPECT_EQ(heard(), "|Load failed.|");
+        EXPECT_EQ(tones(), std::vector<std::string>{"50 5"});
+        EXPECT_EQ(fields_in_file_order(), before);
+        sim::clear_events();
+        settings_file_save(name);
+        EXPECT_EQ(heard(), "|Save failed.|");
+        EXPECT_EQ(tones(), std::vector<std::string>{"50 5"});
+        EXPECT_EQ(sim::device_bytes_written(), 0u);
+        EXPECT_TRUE(dir.names().empty());
+    }
+}
+
+// While the dialogue's file calls run, DOS sees the program's own PSP, its own
+// critical-error handler (the foreground program's is never asked) and Ctrl+C
+// ignored with break checking off; afterwards all of it is as the foreground left it.
+TEST_F(SettingsFileTest, FileWorkRunsWithItsOwnPspAndHandlers) {
+    struct Seen {
+        uint16_t psp;
+        FarPtr int23, int24;
+        bool break_check;
+    };
+    for (bool save : {false, true}) {
+        SCOPED_TRACE(save ? "save" : "load");
+        sim::Config cfg;
+        cfg.critical_error_n = save ? 3 : 1; // the temporary file's create, the open
+        boot(cfg);
+        dir.write("a.set", std::string(116, '\x01'));
+        const FarPtr foreground_23 = {0x0000, 0x7100}, foreground_24 = {0x0010, 0x7100};
+        int foreground_asked = 0;
+        sim::place_code(foreground_23, [](Regs&) {});
+        sim::place_code(foreground_24, [&foreground_asked](Regs& r) {
+            ++foreground_asked;
+            r.ax = word(hi(r.ax), 2); // abort
+        });
+        sim::set_vector_raw(0x23, foreground_23);
+        sim::set_vector_raw(0x24, foreground_24);
+        sim::dos_set_current_psp(sim::FOREGROUND_PSP);
+        Regs on{};
+        on.ax = 0x3301;
+        on.dx = 1;
+        seam_int(0x21, on); // BREAK=ON
+        std::vector<Seen> seen;
+        FarPtr dos = sim::vector(0x21);
+        sim::place_code({0x0000, 0x7200}, [&seen, dos](Regs& r) {
+            uint8_t ah = hi(r.ax);
+            if ((ah >= 0x3C && ah <= 0x41) || ah == 0x56 || ah == 0x5A)
+                seen.push_back({sim::dos_current_psp(), sim::vector(0x23), sim::vector(0x24),
+                                sim::dos_break_check()});
+            sim::run_target(dos, r);
+        });
+        sim::set_vector_raw(0x21, {0x0000, 0x7200});
+        if (save)
+            settings_file_save("a.set");
+        else
+            settings_file_load("a.set");
+        sim::set_vector_raw(0x21, dos);
+        EXPECT_EQ(heard(), save ? "|Save failed.|" : "|Load failed.|");
+        EXPECT_EQ(foreground_asked, 0);
+        EXPECT_EQ(sim::critical_errors(), 1);
+        ASSERT_FALSE(seen.empty());
+        for (const Seen& s : seen) {
+            EXPECT_NE(s.psp, sim::FOREGROUND_PSP);
+            EXPECT_EQ(s.psp, seen[0].psp);
+            EXPECT_TRUE(far_equal(s.int23, seam_break_ignore_entry()));
+            EXPECT_TRUE(far_equal(s.int24, seam_critical_fail_entry()));
+            EXPECT_FALSE(s.break_check);
+        }
+        EXPECT_EQ(sim::dos_current_psp(), sim::FOREGROUND_PSP);
+        EXPECT_TRUE(far_equal(sim::vector(0x23), foreground_23));
+        EXPECT_TRUE(far_equal(sim::vector(0x24), foreground_24));
+        EXPECT_TRUE(sim::dos_break_check());
+        EXPECT_EQ(dir.read("a.set"), std::string(116, '\x01'));
+    }
 }
 
 TEST_F(SettingsFileTest, DialogueSavesAndLoadsByTypedName) {

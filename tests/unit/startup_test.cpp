@@ -239,24 +239,28 @@ TEST_F(Startup, SavedSettingsAreLoadedAtInstallation) {
     ASSERT_TRUE(vsettings::assign(img, "marker.B=3,4", &error));
     std::string file(reinterpret_cast<const char*>(img.bytes), sizeof img.bytes);
     struct Case {
-        size_t length; // 0: no file
+        int length; // -1: no file
         uint8_t sounds, echo_mode, marker_b_row;
-    } cases[] = {{0, SOUNDS_ALL, ECHO_CHARACTERS, 0},
-                 {sizeof img.bytes, SOUNDS_OFF, ECHO_WORDS, 3},
-                 {5, SOUNDS_ALL, ECHO_WORDS, 0}};
+    } cases[] = {{-1, SOUNDS_ALL, ECHO_CHARACTERS, 0},
+                 {int(sizeof img.bytes), SOUNDS_OFF, ECHO_WORDS, 3},
+                 {5, SOUNDS_ALL, ECHO_WORDS, 0},
+                 {0, SOUNDS_ALL, ECHO_CHARACTERS, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.length);
         SetUp();
-        if (c.length) dir.write("VESTREL.VRS", file.substr(0, c.length));
+        if (c.length >= 0) dir.write("VESTREL.VRS", file.substr(0, size_t(c.length)));
         ASSERT_EQ(sim::start_program({}), -1);
         sim::enter_copy(sim::copies().at(0).psp);
         EXPECT_EQ(vr().settings.rs.sounds, c.sounds);
         EXPECT_EQ(vr().settings.rs.echo_mode, c.echo_mode);
         EXPECT_EQ(vr().settings.markers[1].row, c.marker_b_row);
-        bool said = sim::console_text().find("Settings loaded from VESTREL.VRS.\n"
-                                             "Vestrel stays in conventional memory.\n"
-                                             "Vestrel installed") != std::string::npos;
-        EXPECT_EQ(said, c.length != 0) << sim::console_text();
+        std::string text = sim::console_text();
+        bool loaded = text.find("Settings loaded from VESTREL.VRS.\n"
+                                "Vestrel stays in conventional memory.\n"
+                                "Vestrel installed") != std::string::npos;
+        EXPECT_EQ(loaded, c.length > 0) << text;
+        bool empty = text.find("VESTREL.VRS is empty: no settings loaded.\n") != std::string::npos;
+        EXPECT_EQ(empty, c.length == 0) << text;
     }
 }
 

@@ -146,6 +146,22 @@ FarPtr seam_vid_entry() {
     return {SIM_VID_ENTRY_OFF, SIM_CODE_SEG};
 }
 
+// The file work's own handlers, in a code segment that holds nothing else; placed
+// afresh each time, as a reset clears the machine's code.
+enum : uint16_t { SIM_FILE_GUARD_SEG = 0xF300 };
+
+FarPtr seam_critical_fail_entry() {
+    FarPtr at = {0x0000, SIM_FILE_GUARD_SEG};
+    sim::place_code(at, [](Regs& r) { r.ax = word(hi(r.ax), 3); });
+    return at;
+}
+
+FarPtr seam_break_ignore_entry() {
+    FarPtr at = {0x0010, SIM_FILE_GUARD_SEG};
+    sim::place_code(at, [](Regs&) {});
+    return at;
+}
+
 FarPtr seam_handler_address(HookHandler h) {
     auto& hs = handlers();
     for (size_t i = 0; i < hs.size(); ++i)

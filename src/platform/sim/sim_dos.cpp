@@ -18,6 +18,8 @@ enum : uint16_t {
 
 std::vector<Block> g_blocks;
 int g_alloc_count = 0;
+uint16_t g_current_psp = FOREGROUND_PSP;
+bool g_break_check = false;
 
 void set_carry(Regs& r, uint16_t error) {
     r.ax = error;
@@ -25,6 +27,16 @@ void set_carry(Regs& r, uint16_t error) {
 }
 
 } // namespace
+
+uint16_t dos_current_psp() {
+    return g_current_psp;
+}
+void dos_set_current_psp(uint16_t psp) {
+    g_current_psp = psp;
+}
+bool dos_break_check() {
+    return g_break_check;
+}
 
 const std::vector<Block>& blocks() {
     return g_blocks;
@@ -156,6 +168,17 @@ static void int21(Regs& r) {
         r.es = v.seg;
         return;
     }
+    case 0x50: g_current_psp = r.bx; return;
+    case 0x51:
+    case 0x62: r.bx = g_current_psp; return;
+    case 0x33:
+        if (lo(r.ax) == 0x00)
+            r.dx = word(hi(r.dx), g_break_check ? 1 : 0);
+        else if (lo(r.ax) == 0x01)
+            g_break_check = lo(r.dx) != 0;
+        else
+            set_carry(r, 1);
+        return;
     case 0x34:
         r.bx = INDOS_OFF;
         r.es = DOS_DATA_SEG;
@@ -208,6 +231,8 @@ void reset_dos() {
     g_blocks.clear();
     g_alloc_count = 0;
     g_pending_scan = 0;
+    g_current_psp = FOREGROUND_PSP;
+    g_break_check = false;
     reset_dos_files();
     set_rom_service(0x21, int21);
 }

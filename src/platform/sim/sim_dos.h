@@ -32,6 +32,18 @@ bool dos_file_service(Regs& r);
 void put_file(const std::string& name, const void* data, size_t size);
 const std::string* memory_file(const std::string& name);
 
+// DOS's current program segment prefix (functions 50h, 51h and 62h): a program's while
+// it runs, else FOREGROUND_PSP, the shell's, as a program in the foreground has it.
+enum : uint16_t { FOREGROUND_PSP = 0x0060 };
+uint16_t dos_current_psp();
+void dos_set_current_psp(uint16_t psp);
+// DOS's break checking (function 33h): on or off.
+bool dos_break_check();
+// Bytes written to character devices (CON, AUX, COM1, PRN, ...) through file handles,
+// and how many critical errors the file calls have met (Config::critical_error_n).
+size_t device_bytes_written();
+int critical_errors();
+
 void reset_dos();
 void reset_dos_files();
 void clear_memory_files(); // reset() only: the files stay through a rewind

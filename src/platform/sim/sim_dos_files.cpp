@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdint>
 #include <dirent.h>
 #include <fcntl.h>
@@ -26,6 +27,14 @@ enum : uint16_t {
     ERR_INVALID_ACCESS = 12,
 };
 enum : int { FIRST_FILE_HANDLE = 5, HANDLE_COUNT = 20 }; // 0-4: the standard devices
+enum : uint16_t {
+    ERR_FAIL_ON_CRITICAL = 83,
+    IOCTL_DEVICE = 0x80D3, // a character device (the console's word)
+    IOCTL_FILE_ON_C = 0x0002,
+    CRITICAL_DISK_READ_FAIL_RETRY_IGNORE = 0x3800, // AH: what the handler may answer
+    CRITICAL_DRIVE_NOT_READY = 2,
+};
+enum : uint8_t { ANSWER_IGNORE, ANSWER_RETRY, ANSWER_ABORT, ANSWER_FAIL };
 
 // A file of the folder in memory.
 struct MemoryFile {
@@ -39,10 +48,41 @@ struct OpenFile {
     int mode = 0; // 0 read, 1 write, 2 both
     size_t memory = SIZE_MAX;
     size_t pos = 0;
-    bool open() const { return fd >= 0 || memory != SIZE_MAX; }
+    bool device = false; // a character device: reads give nothing, writes are counted
+    bool open() const { return fd >= 0 || memory != SIZE_MAX || device; }
 };
 OpenFile g_files[HANDLE_COUNT];
 int g_write_count = 0;
+int g_file_calls = 0;
+int g_critical_errors = 0;
+size_t g_device_bytes = 0;
+int g_unique_count = 0;
+
+// DOS's device names, which name the device whatever the extension.
+bool device_name(const std::string& n) {
+    static const char* const NAMES[] = {"CON",  "AUX",  "PRN",  "NUL",  "COM1", "COM2",
+                                        "COM3", "COM4", "LPT1", "LPT2", "LPT3", "CLOCK$"};
+    std::string base = n.substr(0, n.find('.'));
+    for (const char* d : NAMES)
+        if (strcasecmp(base.c_str(), d) == 0) return true;
+    return false;
+}
+
+// The injected critical error, asked of INT 24h as DOS does; true when the call fails.
+bool critical_error(Regs& r) {
+    if (!config().critical_error_n || ++g_file_calls != config().critical_error_n) return false;
+    ++g_critical_errors;
+    Regs e{};
+    e.ax = CRITICAL_DISK_READ_FAIL_RETRY_IGNORE | 2; // drive C:
+    e.di = CRITICAL_DRIVE_NOT_READY;
+    seam_int(0x24, e);
+    uint8_t answer = lo(e.ax);
+    if (answer == ANSWER_RETRY || answer == ANSWER_IGNORE) return false;
+    if (answer == ANSWER_ABORT) log_event({Ev::Note, "note: a critical error ended the program"});
+    r.ax = ERR_FAIL_ON_CRITICAL;
+    r.flags |= FLAG_CF;
+    return true;
+}
 
 MemoryFile* find_memory_file(const std::string& n) {
     for (MemoryFile& f : g_memory_files)
@@ -154,6 +194,15 @@ bool open_memory_file(const std::string& n, bool create, OpenFile* f, uint16_t* 
 void open_file(Regs& r, bool create) {
     std::string n = name_at(r);
     std::string dir = config().dir;
+    if (device_name(n)) {
+        int h = free_handle();
+        if (h < 0) return fail(r, ERR_TOO_MANY_OPEN);
+        g_files[h] = OpenFile{};
+        g_files[h].device = true;
+        g_files[h].mode = 2;
+        r.ax = uint16_t(h);
+        return;
+    }
     if (!plain_name(n)) {
         n = config().memory_dir ? "" : in_program_folder(n);
         if (n.empty()) return fail(r, ERR_PATH_NOT_FOUND);
@@ -203,6 +252,10 @@ void read_file(Regs& r) {
     OpenFile* f = file_of(r.bx);
     if (!f) return fail(r, ERR_INVALID_HANDLE);
     if (f->mode == 1) return fail(r, ERR_ACCESS_DENIED);
+    if (f->device) {
+        r.ax = 0;
+        return;
+    }
     if (f->memory != SIZE_MAX) {
         const std::string& bytes = g_memory_files[f->memory].bytes;
         size_t got = f->pos < bytes.size() ? std::min<size_t>(r.cx, bytes.size() - f->pos) : 0;
@@ -223,6 +276,11 @@ void write_file(Regs& r) {
     OpenFile* f = file_of(r.bx);
     if (!f) return fail(r, ERR_INVALID_HANDLE);
     if (f->mode == 0) return fail(r, ERR_ACCESS_DENIED);
+    if (f->device) {
+        g_device_bytes += r.cx;
+        r.ax = r.cx;
+        return;
+    }
     ++g_write_count;
     if (config().fail_write_n && g_write_count == config().fail_write_n)
         return fail(r, ERR_ACCESS_DENIED);
@@ -264,7 +322,98 @@ void write_file(Regs& r) {
     r.ax = uint16_t(put);
 }
 
+// IOCTL 4400h: whether a handle names a device or a file.
+void device_info(Regs& r) {
+    if (lo(r.ax) != 0x00) return fail(r, 1);
+    if (r.bx < FIRST_FILE_HANDLE) {
+        r.dx = IOCTL_DEVICE;
+        return;
+    }
+    OpenFile* f = file_of(r.bx);
+    if (!f) return fail(r, ERR_INVALID_HANDLE);
+    r.dx = f->device ? IOCTL_DEVICE : IOCTL_FILE_ON_C;
+}
+
+// The folder a path before a made-up or renamed name stands for: only the current one
+// (".\") is modelled.
+bool current_folder(const std::string& path) {
+    return path == ".\\";
+}
+
+bool entry_exists(const std::string& n) {
+    if (config().memory_dir) return find_memory_file(n) != nullptr;
+    struct stat st;
+    return stat(host_path(config().dir, n).c_str(), &st) == 0;
+}
+
+// Function 5Ah: a new file with a made-up name in the folder DS:DX ends with; the name
+// is written after the folder's.
+void create_unique(Regs& r) {
+    std::string folder = name_at(r);
+    if (!current_folder(folder)) return fail(r, ERR_PATH_NOT_FOUND);
+    std::string n;
+    do {
+        char made[16];
+        std::snprintf(made, sizeof made, "VT%06X", ++g_unique_count & 0xFFFFFF);
+        n = made;
+    } while (entry_exists(n));
+    uint16_t at = uint16_t(r.dx + folder.size());
+    for (size_t i = 0; i <= n.size(); ++i)
+        poke8(r.ds, uint16_t(at + i), i < n.size() ? uint8_t(n[i]) : 0);
+    Regs open = r;
+    open.dx = at;
+    open_file(open, true);
+    r.ax = open.ax;
+    r.flags = open.flags;
+}
+
+// A plain name, or one after ".\\" (the made-up names), in the current folder.
+bool folder_name(std::string* n) {
+    if (n->rfind(".\\", 0) == 0) *n = n->substr(2);
+    return plain_name(*n) && !device_name(*n);
+}
+
+void delete_file(Regs& r) {
+    std::string n = name_at(r);
+    if (!folder_name(&n)) return fail(r, ERR_PATH_NOT_FOUND);
+    if (config().memory_dir) {
+        MemoryFile* f = find_memory_file(n);
+        if (!f) return fail(r, ERR_FILE_NOT_FOUND);
+        g_memory_files.erase(g_memory_files.begin() + (f - g_memory_files.data()));
+        return;
+    }
+    std::string path = host_path(config().dir, n);
+    if (is_folder(path)) return fail(r, ERR_ACCESS_DENIED);
+    if (::unlink(path.c_str()) != 0)
+        return fail(r, errno == ENOENT ? ERR_FILE_NOT_FOUND : ERR_ACCESS_DENIED);
+}
+
+void rename_file(Regs& r) {
+    std::string from = name_at(r);
+    Regs to_regs = r;
+    to_regs.ds = r.es;
+    to_regs.dx = r.di;
+    std::string to = name_at(to_regs);
+    if (!folder_name(&from) || !folder_name(&to)) return fail(r, ERR_PATH_NOT_FOUND);
+    if (!entry_exists(from)) return fail(r, ERR_FILE_NOT_FOUND);
+    if (entry_exists(to)) return fail(r, ERR_ACCESS_DENIED);
+    if (config().memory_dir) {
+        find_memory_file(from)->name = to;
+        return;
+    }
+    if (::rename(host_path(config().dir, from).c_str(), (config().dir + "/" + to).c_str()) != 0)
+        return fail(r, ERR_ACCESS_DENIED);
+}
+
 } // namespace
+
+size_t device_bytes_written() {
+    return g_device_bytes;
+}
+
+int critical_errors() {
+    return g_critical_errors;
+}
 
 void reset_dos_files() {
     for (OpenFile& f : g_files) {
@@ -272,6 +421,10 @@ void reset_dos_files() {
         f = OpenFile{};
     }
     g_write_count = 0;
+    g_file_calls = 0;
+    g_critical_errors = 0;
+    g_device_bytes = 0;
+    g_unique_count = 0;
 }
 
 void clear_memory_files() {
@@ -294,7 +447,15 @@ const std::string* memory_file(const std::string& name) {
 
 // Console output goes through handles 1 and 2 (standard output and error).
 bool dos_file_service(Regs& r) {
-    switch (hi(r.ax)) {
+    uint8_t ah = hi(r.ax);
+    bool console = ah == 0x40 && (r.bx == 1 || r.bx == 2);
+    bool file_call = (ah >= 0x3C && ah <= 0x41) || ah == 0x56 || ah == 0x5A;
+    if (file_call && !console && critical_error(r)) return true;
+    switch (ah) {
+    case 0x41: delete_file(r); return true;
+    case 0x44: device_info(r); return true;
+    case 0x56: rename_file(r); return true;
+    case 0x5A: create_unique(r); return true;
     case 0x3C: open_file(r, true); return true;
     case 0x3D: open_file(r, false); return true;
     case 0x3E: close_file(r); return true;

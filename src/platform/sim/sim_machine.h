@@ -104,6 +104,10 @@ struct Config {
     // delivers only what fits (AX = bytes written, carry clear, as DOS does when the
     // disk is full). Negative: unlimited.
     long long disk_free_bytes = -1;
+    // The Nth DOS file call (create, open, read, write, close, delete, rename; console
+    // writes do not count) meets a drive that is not ready: DOS asks INT 24h, and the
+    // call fails (AX 83) unless the handler answers Retry or Ignore; 0 never.
+    int critical_error_n = 0;
     int fail_alloc_n = 0;         // the Nth DOS memory allocation fails; 0 never
     bool refuse_resident = false; // terminate-and-stay-resident returns with an error
     // COM1 and COM2 have UARTs, named in the BIOS data area; false: neither port has

@@ -104,7 +104,10 @@ int start_program(const std::vector<std::string>& args) {
     size_t hook_calls = hook_calls_in_progress();
     set_stack_pointer({0xFFFE, psp}); // a .COM program starts on the top of its segment
     set_code_position({0x0100, psp});
+    uint16_t parent_psp = dos_current_psp();
+    dos_set_current_psp(psp);
     run_main(psp);
+    dos_set_current_psp(parent_psp);
     abandon_hook_calls(hook_calls); // a start-up that ended inside a hook left them
     // What the start-up said is on the line before the shell goes on (as far as the
     // log shows: a test or script that comes next finds it there).
