@@ -104,6 +104,10 @@ int text_read_line(TextFile* f, char* out, int max) {
     return n;
 }
 
+bool text_at_end(TextFile* f) {
+    return text_peek(f) < 0;
+}
+
 void text_close(TextFile* f) {
     if (f->handle >= 0) dos_close(f->handle);
     f->handle = -1;

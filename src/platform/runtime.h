@@ -29,6 +29,8 @@ int text_open_resident(TextFile* f, const char* name);
 // Up to max characters of one line, its LF included if it fits; 0 at end of file.
 // Ends the text with a zero byte (out must hold max + 1).
 int text_read_line(TextFile* f, char* out, int max);
+// Whether nothing is left to read.
+bool text_at_end(TextFile* f);
 void text_close(TextFile* f);
 
 // `name` in the folder the program was started from, as DOS names the program file

@@ -153,6 +153,22 @@ STARTUP_CODE static bool open_param_file(TextFile* f, char* room) {
     return true;
 }
 
+// A line cut at its room's end shifts every later line by one, which the user would
+// otherwise only hear: named at start. i counts from 0.
+static_assert(PARAM_LINE_MAX == 254, "the figure the warning names");
+STARTUP_CODE static void warn_cut_line(int i) {
+    char n[] = "Line 1 of DEFAULT.VRL is cut after 254 characters; its rest is ";
+    n[5] = char('1' + i);
+    console_write(n);
+    if (i + 1 < PARAM_LINE_COUNT) {
+        char next[] = "read as line 2.\n";
+        next[13] = char('2' + i);
+        console_write(next);
+    } else {
+        console_write("not read.\n");
+    }
+}
+
 // Each line is read where the one before it ends, and only its characters up to its
 // line feed or zero byte are kept there; the reader's buffer after that room and the
 // rest of the room are given back.
@@ -174,6 +190,7 @@ STARTUP_CODE void load_param_file() {
         int n = text_read_line(f, l, PARAM_LINE_MAX);
         int len = 0;
         while (len < n && l[len] != '\n' && l[len] != 0) ++len;
+        if (len == PARAM_LINE_MAX && !text_at_end(f)) warn_cut_line(i);
         s.param_at[i] = uint16_t(at + used);
         s.param_len[i] = uint8_t(len);
         used = uint16_t(used + len);

@@ -80,6 +80,40 @@ TEST_F(Startup, MissingParameterFileStillInstalls) {
     EXPECT_EQ(sim::synth_bytes(), "");
 }
 
+// A parameter line cut at 254 characters shifts the lines after it, as the file is
+// read; start-up says so, naming the line, and reads on as before.
+TEST_F(Startup, ACutParameterLineIsNamed) {
+    const std::string long_line(300, 'a'), full(254, 'b');
+    struct Case {
+        std::string vrl;
+        const char* said;    // nullptr: no warning
+        int second_line_len; // of parameter line 2 (index 1)
+    } cases[] = {
+        {long_line + "\r\nx\r\n",
+         "Line 1 of DEFAULT.VRL is cut after 254 characters; its rest is read as line 2.\n", 46},
+        {std::string(253, 'c') + "\nx\n", nullptr, 1},
+        {full + "\nx\n",
+         "Line 1 of DEFAULT.VRL is cut after 254 characters; its rest is read as line 2.\n", 0},
+        {full, nullptr, 0}, // the file ends there: nothing shifts
+        {"1\n2\n3\n4\n5\n6\n7\n" + long_line,
+         "Line 8 of DEFAULT.VRL is cut after 254 characters; its rest is not read.\n", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.vrl.size());
+        SetUp();
+        dir.write("DEFAULT.VRL", c.vrl);
+        ASSERT_EQ(sim::start_program({}), -1);
+        std::string text = sim::console_text();
+        if (c.said) {
+            EXPECT_NE(text.find(c.said), std::string::npos) << text;
+        } else {
+            EXPECT_EQ(text.find("DEFAULT.VRL is cut"), std::string::npos) << text;
+        }
+        sim::enter_copy(sim::copies().at(0).psp);
+        EXPECT_EQ(vr().speech.param_len[1], c.second_line_len);
+    }
+}
+
 TEST_F(Startup, OptionsAndBadArguments) {
     struct Case {
         std::vector<std::string> args;

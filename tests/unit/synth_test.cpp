@@ -198,13 +198,19 @@ TEST_F(Synth, MissingFileLeavesEveryLineEmptyAndSaysSo) {
 // Only the characters before each line's line feed or zero byte are kept, one line
 // right after the other: the heap grows by exactly their number.
 TEST_F(Synth, LoadingKeepsEachLinesCharactersPacked) {
+    const std::string cut =
+        " of DEFAULT.VRL is cut after 254 characters; its rest is read as line ";
     struct Case {
         std::string file;
         std::vector<std::string> lines; // the first ones; the rest are empty
+        std::string said = "";          // the warning of a cut line
     } cases[] = {
         {"s1,s2\r\n" + std::string(300, 'L') + "\r\n\r\nend\n",
-         {"s1,s2", std::string(254, 'L'), std::string(46, 'L'), "", "end"}},
-        {std::string(254, 'x') + "\r\ny\r\n", {std::string(254, 'x'), "", "y"}},
+         {"s1,s2", std::string(254, 'L'), std::string(46, 'L'), "", "end"},
+         "Line 2" + cut + "3.\n"},
+        {std::string(254, 'x') + "\r\ny\r\n",
+         {std::string(254, 'x'), "", "y"},
+         "Line 1" + cut + "2.\n"},
         {std::string(253, 'x') + "\r\ny", {std::string(253, 'x'), "y"}},
         {std::string("a\0b\r\nc\x1A\r\nd\r\n", 12), {"a", "c"}},
         {"a\rb\n\n\nlast", {"a\rb", "", "", "last"}},
@@ -216,7 +222,7 @@ TEST_F(Synth, LoadingKeepsEachLinesCharactersPacked) {
         sim::clear_events();
         uint16_t heap = uint16_t((heap_mark() + 3) & ~3);
         load_param_file();
-        EXPECT_EQ(sim::console_text(), "") << sim::escape(c.file);
+        EXPECT_EQ(sim::console_text(), c.said) << sim::escape(c.file);
         size_t kept = 0;
         for (int i = 0; i < PARAM_LINE_COUNT; ++i) {
             std::string want = size_t(i) < c.lines.size() ? c.lines[size_t(i)] : "";
