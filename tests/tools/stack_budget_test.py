@@ -48,10 +48,14 @@ class Program:
     def __init__(self, root, slice_size=200, share=20):
         self.root, self.functions, self.frames, self.edges = root, {}, {}, []
         self.figures = {"budget_slice_size": slice_size, "budget_bios_share": share,
-                        "budget_dispatch_slots": HOOKED - 6, "budget_dispatch_top": TOP}
+                        "budget_dispatch_slots": HOOKED - 6, "budget_dispatch_top": TOP,
+                        "budget_seam_call_bytes": ASM_INT_AT - 4}
         self.hooks = []
         self.hooks_section = True
         self.asm("hook_dispatch", DISPATCHER)
+        # The seam's calls of outside handlers, each the helper under its own labels.
+        for name in ("dos_int", "dos_call_far", "dos_bios_int"):
+            self.asm(name, [line.replace("resume", name + "_resume") for line in ASM_INT])
 
     def write(self, rel, text):
         path = os.path.join(self.root, rel)
@@ -284,6 +288,9 @@ class StackBudget(unittest.TestCase):
         def records_disagree(p):
             p.figures["budget_dispatch_top"] = TOP + 2
 
+        def seam_check_short(p):
+            p.figures["budget_seam_call_bytes"] = ASM_INT_AT - 4 - 2
+
         cases = [
             ("the BIOS share", no_share, "no symbol budget_bios_share in "),
             ("the hooks' rows", no_section, "no rows of 8 bytes in the section .vestrel.hooks"),
@@ -292,6 +299,9 @@ class StackBudget(unittest.TestCase):
             ("the dispatcher's code and records disagree", records_disagree,
              "hook_dispatch keeps %d bytes on the slice when it calls the handler, its records"
              " (hooks/dispatch_frame.h, budget_dispatch_top) say %d" % (TOP, TOP + 2)),
+            ("a seam call's check makes too little room", seam_check_short,
+             "dos_int puts %d bytes on the stack before the handler runs; its stack check makes"
+             " room for %d" % (ASM_INT_AT - 4, ASM_INT_AT - 6)),
         ]
         for name, change, message in cases:
             with self.subTest(name), tempfile.TemporaryDirectory() as d:
