@@ -6,19 +6,19 @@
 
 int vestrel_main() {
     static const char text[] = "Straight into video memory";
-    uint8_t mode = tool_peek8(0x40, 0x49);
+    uint8_t mode = tool_peek8(BDA_SEG, BDA_MODE);
     uint16_t seg = mode == 7 ? 0xB000 : 0xB800;
-    uint16_t cols = tool_peek16(0x40, 0x4A);
-    uint8_t col = tool_peek8(0x40, 0x50), row = tool_peek8(0x40, 0x51);
+    uint16_t cols = tool_peek16(BDA_SEG, BDA_COLUMNS);
+    uint8_t col = tool_peek8(BDA_SEG, BDA_CURSOR), row = tool_peek8(BDA_SEG, BDA_CURSOR + 1);
     uint16_t at = uint16_t((row * cols + col) * 2);
     for (uint16_t i = 0; text[i]; ++i, at = uint16_t(at + 2))
         seam_far_copy({at, seg}, seam_far_address(&text[i]), 1);
     uint16_t cursor = uint16_t(row << 8 | (col + sizeof text - 1));
-    seam_far_copy({0x50, 0x40}, seam_far_address(&cursor), 2);
+    seam_far_copy({BDA_CURSOR, BDA_SEG}, seam_far_address(&cursor), 2);
     int ticks = tool_number_arg(0, 10);
     seam_sti();
-    uint16_t start = tool_peek16(0x40, 0x6C);
-    while (uint16_t(tool_peek16(0x40, 0x6C) - start) < ticks) {
+    uint16_t start = tool_peek16(BDA_SEG, BDA_TICKS);
+    while (uint16_t(tool_peek16(BDA_SEG, BDA_TICKS) - start) < ticks) {
     }
     return 0;
 }

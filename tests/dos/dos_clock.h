@@ -2,6 +2,8 @@
 // down within the tick, in timer clocks (1,193,182 a second).
 #pragma once
 #include "dos_tool.h"
+#include "platform/hw/bda.h"
+#include "platform/hw/pit.h"
 
 // The BIOS runs channel 0 as a square wave, whose count runs down twice a tick by twos:
 // a count read then cannot tell the two halves apart, and a time taken from two reads
@@ -10,27 +12,27 @@
 inline void tool_clock_begin() {
     bool was = seam_irq_enabled();
     seam_cli();
-    seam_out(0x43, 0x34); // channel 0, both bytes, rate generator
-    seam_out(0x40, 0x00); // 65536: the BIOS's tick
-    seam_out(0x40, 0x00);
+    seam_out(PIT_MODE, PIT_CH0_RATE);
+    seam_out(PIT_CH0, 0x00); // 65536: the BIOS's tick
+    seam_out(PIT_CH0, 0x00);
     if (was) seam_sti();
 }
 inline void tool_clock_end() {
     bool was = seam_irq_enabled();
     seam_cli();
-    seam_out(0x43, 0x36); // channel 0, both bytes, square wave
-    seam_out(0x40, 0x00);
-    seam_out(0x40, 0x00);
+    seam_out(PIT_MODE, PIT_CH0_SQUARE_WAVE);
+    seam_out(PIT_CH0, 0x00);
+    seam_out(PIT_CH0, 0x00);
     if (was) seam_sti();
 }
 
 inline uint32_t tool_clocks() {
     bool was = seam_irq_enabled();
     seam_cli();
-    seam_out(0x43, 0x00); // latch channel 0
-    uint8_t lo_byte = seam_in(0x40);
-    uint8_t hi_byte = seam_in(0x40);
-    uint16_t ticks = tool_peek16(0x40, 0x6C);
+    seam_out(PIT_MODE, PIT_CH0_LATCH);
+    uint8_t lo_byte = seam_in(PIT_CH0);
+    uint8_t hi_byte = seam_in(PIT_CH0);
+    uint16_t ticks = tool_peek16(BDA_SEG, BDA_TICKS);
     // A tick that fell due while interrupts were off is not counted yet: the count has
     // wrapped, so it shows nearly a whole tick left.
     uint16_t left = uint16_t(hi_byte << 8 | lo_byte);

@@ -1,6 +1,8 @@
 // What the small DOS programs of the tests share: DOS calls straight through the
 // seam (they use nothing of the system above it) and console output.
 #pragma once
+#include "platform/hw/bda.h"
+#include "platform/hw/uart.h"
 #include "platform/seam.h"
 
 // Interrupt n with AX..DX, the other registers 0; DS and ES are the program's segment.
@@ -74,13 +76,14 @@ inline int tool_number_arg(int i, int fallback) {
 // registers empty; Vestrel's transmit interrupt keeps them busy while its buffer holds
 // bytes) and then `ticks` timer ticks more.
 inline void tool_drain_com1(int ticks) {
-    uint16_t base = tool_peek16(0x40, 0x00);
-    for (long spins = 0; base && !(seam_in(uint16_t(base + 5)) & 0x40) && spins < 1000000;
+    uint16_t base = tool_peek16(BDA_SEG, BDA_COM_BASE);
+    for (long spins = 0;
+         base && !(seam_in(uint16_t(base + UART_LSR)) & UART_LSR_TEMT) && spins < 1000000;
          ++spins) {
     }
     seam_sti();
-    uint16_t start = tool_peek16(0x40, 0x6C);
-    while (uint16_t(tool_peek16(0x40, 0x6C) - start) < ticks) {
+    uint16_t start = tool_peek16(BDA_SEG, BDA_TICKS);
+    while (uint16_t(tool_peek16(BDA_SEG, BDA_TICKS) - start) < ticks) {
     }
 }
 

@@ -26,7 +26,7 @@ int vestrel_main() {
     video(0x0003);
     if (rows != 25) video(0x1112); // the 8x8 font, rows recomputed by the BIOS
     uint8_t last = 0;
-    seam_far_copy(seam_far_address(&last), FarPtr{.off = 0x0084, .seg = 0x0040}, 1);
+    seam_far_copy(seam_far_address(&last), FarPtr{.off = BDA_ROWS_MINUS_1, .seg = BDA_SEG}, 1);
     tool_put("rows ");
     tool_put_dec(uint16_t(last + 1));
     tool_put("\r\n");

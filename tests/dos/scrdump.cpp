@@ -8,13 +8,13 @@ int vestrel_main() {
         tool_put("usage: SCRDUMP file\r\n");
         return 1;
     }
-    uint8_t mode = tool_peek8(0x40, 0x49);
-    uint16_t cols = tool_peek16(0x40, 0x4A);
-    uint16_t rows = uint16_t(tool_peek8(0x40, 0x84) + 1);
+    uint8_t mode = tool_peek8(BDA_SEG, BDA_MODE);
+    uint16_t cols = tool_peek16(BDA_SEG, BDA_COLUMNS);
+    uint16_t rows = uint16_t(tool_peek8(BDA_SEG, BDA_ROWS_MINUS_1) + 1);
     if (rows < 2 || rows > 60) rows = 25;
     if (cols < 40 || cols > 132) cols = 80;
     uint16_t seg = mode == 7 ? 0xB000 : 0xB800;
-    uint16_t page = tool_peek16(0x40, 0x4E);
+    uint16_t page = tool_peek16(BDA_SEG, BDA_PAGE_START);
 
     static char text[60 * 134];
     uint16_t n = 0, kept = 0;

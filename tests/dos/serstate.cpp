@@ -4,17 +4,20 @@
 // before an installation and after a removal. With the argument "2400" it first sets
 // COM1 to 2400 baud, 8 data bits, no parity, 1 stop bit through the BIOS.
 #include "dos_tool.h"
+#include "platform/hw/pic.h"
 
 namespace {
 
-enum : uint16_t { SERIAL_2400_8N1 = 0xA3, LCR = 3, LCR_DLAB = 0x80 };
+enum : uint16_t { SERIAL_2400_8N1 = 0xA3, COM1_VECTOR = PIC_IRQ_VECTOR_BASE + int(COM1_IRQ) };
 
 uint16_t divisor(uint16_t base) {
     seam_cli();
-    uint8_t lcr = seam_in(uint16_t(base + LCR));
-    seam_out(uint16_t(base + LCR), uint8_t(lcr | LCR_DLAB));
-    uint16_t d = uint16_t(seam_in(base) | seam_in(uint16_t(base + 1)) << 8);
-    seam_out(uint16_t(base + LCR), lcr);
+    uint8_t lcr = seam_in(uint16_t(base + UART_LCR));
+    seam_out(uint16_t(base + UART_LCR), uint8_t(lcr | UART_LCR_DLAB));
+    // The divisor latch in the places of the data and interrupt enable registers.
+    uint16_t d =
+        uint16_t(seam_in(uint16_t(base + UART_DATA)) | seam_in(uint16_t(base + UART_IER)) << 8);
+    seam_out(uint16_t(base + UART_LCR), lcr);
     seam_sti();
     return d;
 }
@@ -23,17 +26,17 @@ uint16_t divisor(uint16_t base) {
 
 int vestrel_main() {
     if (seam_argc() > 0 && seam_argv(0)[0] == '2') tool_int(0x14, SERIAL_2400_8N1);
-    uint16_t base = tool_peek16(0x40, 0x00);
+    uint16_t base = tool_peek16(BDA_SEG, BDA_COM_BASE);
     tool_put("ier ");
-    tool_put_hex(base ? seam_in(uint16_t(base + 1)) : 0, 2);
+    tool_put_hex(base ? seam_in(uint16_t(base + UART_IER)) : 0, 2);
     tool_put(" mcr ");
-    tool_put_hex(base ? seam_in(uint16_t(base + 4)) : 0, 2);
+    tool_put_hex(base ? seam_in(uint16_t(base + UART_MCR)) : 0, 2);
     tool_put(" pic ");
-    tool_put_hex(seam_in(0x21), 2);
+    tool_put_hex(seam_in(PIC_DATA), 2);
     tool_put(" vector ");
-    tool_put_hex(tool_peek16(0, 4 * 0x0C + 2), 4);
+    tool_put_hex(tool_peek16(0, 4 * COM1_VECTOR + 2), 4);
     tool_put(":");
-    tool_put_hex(tool_peek16(0, 4 * 0x0C), 4);
+    tool_put_hex(tool_peek16(0, 4 * COM1_VECTOR), 4);
     tool_put(" divisor ");
     tool_put_hex(base ? divisor(base) : 0, 4);
     tool_put("\r\n");
