@@ -252,6 +252,30 @@ TEST(Scenario, EveryScriptRunsAsItSays) {
     }
 }
 
+// What the runner cannot run is refused before anything runs: a usage error, status 2.
+TEST(Scenario, TheRunnerRefusesWhatItCannotRun) {
+    char base[] = "/tmp/vestrel-refused-XXXXXX";
+    ASSERT_NE(mkdtemp(base), nullptr);
+    const std::string dir = base;
+    struct Case {
+        std::string args, reason;
+    } cases[] = {
+        {"--script " + quoted(dir), dir + ": is a directory"},
+        {"--dir " + quoted(dir + "/missing"), "no such folder"},
+        {"-- " + std::string(126, 'x'), "more than DOS's 126 characters"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> out, err;
+        std::string command = quoted(VESTREL_SIM_PATH);
+        command.append(" ").append(c.args);
+        EXPECT_EQ(run(command, dir + "/stderr", &out, &err), 2) << c.args;
+        ASSERT_FALSE(err.empty()) << c.args;
+        EXPECT_NE(err[0].find(c.reason), std::string::npos) << c.args << ": " << err[0];
+        EXPECT_TRUE(out.empty()) << c.args;
+    }
+    std::system(("rm -rf " + quoted(dir)).c_str());
+}
+
 // The checker itself: order, lines right after, lines in between, lines that must not
 // come, the end.
 TEST(Scenario, ExpectationsFollowTheOrderOfTheOutput) {

@@ -225,7 +225,7 @@ TEST(Script, ALineThatCannotFeedAWaitRunsAfterIt) {
 
 TEST(Script, ABadLineStopsTheRunNamingIt) {
     struct Case {
-        const char* script;
+        std::string script;
         const char* message;
     } cases[] = {
         {"show vectors\n\n# comment\nfly away\nstart\n", "test.script:4: unknown command fly"},
@@ -235,6 +235,11 @@ TEST(Script, ABadLineStopsTheRunNamingIt) {
         {"hook 100\n", "test.script:1: hook: a vector number in hex"},
         {"dos asleep\n", "test.script:1: dos: busy|free"},
         {"show time\n", "test.script:1: show: vectors|memory"},
+        {"type\n", "test.script:1: type: no text"},
+        {"direct\n", "test.script:1: direct: no text"},
+        {"app none echo\n", "test.script:1: app: none reads no keys, so it has none to echo"},
+        {"start -b " + std::string(123, 'x') + "\n",
+         "test.script:1: start: the arguments make more than DOS's 126 characters"},
     };
     for (const Case& c : cases) {
         ScriptRun r = run(c.script);

@@ -37,6 +37,21 @@ int run_tool(const std::string& args) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// The exit status and what the tool wrote to its standard error.
+int run_tool_said(const std::string& args, std::string* said) {
+    TempDir d;
+    int status = std::system(
+        (std::string(VESTREL_SETTINGS_BIN) + " " + args + " 2>" + d.path + "/err").c_str());
+    *said = d.read("err");
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+mode_t mode_of(const std::string& path) {
+    struct stat st {};
+    stat(path.c_str(), &st);
+    return st.st_mode & 07777;
+}
+
 } // namespace
 
 TEST(SettingsTool, WordsAndNumbersLandOnTheirFileBytes) {
@@ -216,4 +231,60 @@ TEST(SettingsTool, CommandRefusesBadInputWithStatusTwo) {
     EXPECT_EQ(run_tool("frobnicate " + f), 2);
     EXPECT_EQ(std::system(("test $(ls " + d.path + " | wc -l) -eq 2").c_str()), 0)
         << "no temporary file left";
+}
+
+// set changes the file a user has, as it is: its mode stays, a link stays a link and its
+// target is changed, a read-only file is refused, and a run killed while it writes (a
+// file size limit of 0) leaves the old file and nothing else.
+TEST(SettingsTool, SetKeepsTheFileAsItIs) {
+    TempDir d;
+    std::string f = d.path + "/a.vrs";
+    ASSERT_EQ(run_tool("set " + f + " sounds=off"), 0);
+    chmod(f.c_str(), 0600);
+    ASSERT_EQ(run_tool("set " + f + " sounds=beeps"), 0);
+    EXPECT_EQ(mode_of(f), mode_t(0600));
+    ASSERT_EQ(symlink("a.vrs", (d.path + "/link.vrs").c_str()), 0);
+    ASSERT_EQ(run_tool("set " + d.path + "/link.vrs sounds=all"), 0);
+    struct stat st {};
+    ASSERT_EQ(lstat((d.path + "/link.vrs").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << "still a link";
+    EXPECT_EQ(uint8_t(d.read("a.vrs").at(10)), 2) << "the target changed";
+    EXPECT_EQ(mode_of(f), mode_t(0600));
+    const std::string before = d.read("a.vrs");
+
+    chmod(f.c_str(), 0444);
+    std::string said;
+    EXPECT_EQ(run_tool_said("set " + f + " sounds=off", &said), 2);
+    EXPECT_NE(said.find("is read-only"), std::string::npos) << said;
+    EXPECT_EQ(d.read("a.vrs"), before);
+
+    chmod(f.c_str(), 0644);
+    int status = std::system(("ulimit -f 0; exec " + std::string(VESTREL_SETTINGS_BIN) + " set " +
+                              f + " sounds=off 2>/dev/null")
+                                 .c_str());
+    EXPECT_NE(status, 0) << "the run was stopped";
+    EXPECT_EQ(d.read("a.vrs"), before);
+    EXPECT_EQ(d.names(), (std::vector<std::string>{"a.vrs", "link.vrs"})) << "no temporary file";
+}
+
+// Names that are no settings or parameter file are refused with the reason, status 2.
+TEST(SettingsTool, RefusesWhatIsNoFile) {
+    TempDir d;
+    struct Case {
+        std::string args, reason;
+    } cases[] = {
+        {"show " + d.path, "is a directory"},
+        {"set " + d.path + " sounds=off", "is a directory"},
+        {"set \"\" sounds=off", "no file name"},
+        {"show \"\"", "no file name"},
+        {"set --params " + d.path + " " + d.path + "/n.vrs sounds=off", "is a directory"},
+        {"set --params /dev/null " + d.path + "/n.vrs sounds=off", "not a parameter file"},
+        {"set --params \"\" " + d.path + "/n.vrs sounds=off", "no file name"},
+    };
+    for (const Case& c : cases) {
+        std::string said;
+        EXPECT_EQ(run_tool_said(c.args, &said), 2) << c.args;
+        EXPECT_NE(said.find(c.reason), std::string::npos) << c.args << ": " << said;
+    }
+    EXPECT_TRUE(d.names().empty());
 }

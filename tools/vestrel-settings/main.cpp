@@ -2,10 +2,12 @@
 #include "settings_text.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -40,6 +42,32 @@ int fail(const std::string& message) {
     return EXIT_BAD_INPUT;
 }
 
+// What a FILE or --params argument names: a regular file, none yet (allowed for set's
+// FILE only), or something refused with a message.
+enum class Names { File, Nothing, Refused };
+
+Names check_path(const char* path, const char* kind, bool may_be_new, struct stat* st,
+                 std::string* error) {
+    if (!*path) {
+        *error = std::string("no file name for the ") + kind;
+        return Names::Refused;
+    }
+    if (stat(path, st) != 0) {
+        if (errno == ENOENT && may_be_new) return Names::Nothing;
+        *error = std::string(path) + ": " + std::strerror(errno);
+        return Names::Refused;
+    }
+    if (S_ISDIR(st->st_mode)) {
+        *error = std::string(path) + ": is a directory";
+        return Names::Refused;
+    }
+    if (!S_ISREG(st->st_mode)) {
+        *error = std::string(path) + ": not a " + kind;
+        return Names::Refused;
+    }
+    return Names::File;
+}
+
 // Reads at most one byte more than a settings file, so a longer file shows as such.
 bool read_file(const char* path, std::vector<uint8_t>* out, std::string* error) {
     FILE* f = std::fopen(path, "rb");
@@ -49,9 +77,11 @@ bool read_file(const char* path, std::vector<uint8_t>* out, std::string* error) 
     }
     out->resize(SETTINGS_FILE_BYTES + 1);
     size_t n = std::fread(out->data(), 1, out->size(), f);
+    bool failed = std::ferror(f);
     std::fclose(f);
     out->resize(n);
-    return true;
+    if (failed) *error = std::string(path) + ": cannot be read";
+    return !failed;
 }
 
 bool read_whole(const char* path, std::vector<uint8_t>* out, std::string* error) {
@@ -64,28 +94,78 @@ bool read_whole(const char* path, std::vector<uint8_t>* out, std::string* error)
     size_t n = 0;
     while ((n = std::fread(buf, 1, sizeof buf, f)) > 0 && out->size() < 65536)
         out->insert(out->end(), buf, buf + n);
+    bool failed = std::ferror(f);
     std::fclose(f);
-    return true;
+    if (failed) *error = std::string(path) + ": cannot be read";
+    return !failed;
 }
 
-// The new file is complete on disk before it takes the old one's name.
-bool write_file(const char* path, const vsettings::Image& img, std::string* error) {
-    std::string tmp = std::string(path) + ".tmpXXXXXX";
-    int fd = mkstemp(tmp.data());
+// The file a path names, through symbolic links, so that a link stays a link and its
+// target gets the new bytes.
+std::string resolved(const char* path) {
+    char* real = realpath(path, nullptr);
+    if (!real) return path;
+    std::string out = real;
+    std::free(real);
+    return out;
+}
+
+std::string folder_of(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The new bytes go into a file without a name in the target's folder (gone by itself
+// when the run is killed), which is named only once it is complete and synced, and at
+// once takes the old file's place; the signals that end a run are held back for those
+// two steps. The file keeps the old one's mode and owner; a new one gets the umask's.
+bool write_file(const std::string& path, const struct stat* old, const vsettings::Image& img,
+                std::string* error) {
+    mode_t mask = umask(0);
+    umask(mask);
+    mode_t mode = old ? (old->st_mode & 07777) : (0666 & ~mask);
+    std::string folder = folder_of(path);
+    int fd = open(folder.c_str(), O_TMPFILE | O_WRONLY, 0600);
+    bool unnamed = fd >= 0;
+    std::string tmp = path + ".tmpXXXXXX";
+    if (!unnamed) fd = mkstemp(tmp.data());
     if (fd < 0) {
-        *error = tmp + ": " + std::strerror(errno);
+        *error = folder + ": " + std::strerror(errno);
         return false;
     }
+    bool named = !unnamed;
     bool ok = write(fd, img.bytes, sizeof img.bytes) == ssize_t(sizeof img.bytes);
-    ok = fchmod(fd, 0644) == 0 && ok;
+    // Another user's file keeps its owner where the run may give it one (as root).
+    if (old && fchown(fd, old->st_uid, old->st_gid) != 0 && errno != EPERM) ok = false;
+    ok = fchmod(fd, mode) == 0 && ok;
     ok = fsync(fd) == 0 && ok;
-    ok = close(fd) == 0 && ok;
-    if (!ok || std::rename(tmp.c_str(), path) != 0) {
-        *error = std::string(path) + ": " + std::strerror(errno);
-        std::remove(tmp.c_str());
-        return false;
+    sigset_t ending, was;
+    sigemptyset(&ending);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&ending, sig);
+    sigprocmask(SIG_BLOCK, &ending, &was);
+    if (ok && unnamed) {
+        std::string from = "/proc/self/fd/" + std::to_string(fd);
+        for (unsigned n = 0;; ++n) {
+            char name[32];
+            std::snprintf(name, sizeof name, ".tmp%06u", (unsigned(getpid()) + n) % 1000000);
+            tmp = path + name;
+            named = linkat(AT_FDCWD, from.c_str(), AT_FDCWD, tmp.c_str(), AT_SYMLINK_FOLLOW) == 0;
+            if (named) break;
+            if (errno != EEXIST || n > 1000) {
+                ok = false;
+                break;
+            }
+        }
     }
-    return true;
+    int saved = errno;
+    ok = close(fd) == 0 && ok;
+    if (ok && std::rename(tmp.c_str(), path.c_str()) != 0) ok = false, saved = errno;
+    if (!ok) {
+        *error = path + ": " + std::strerror(saved ? saved : errno);
+        if (named) std::remove(tmp.c_str());
+    }
+    sigprocmask(SIG_SETMASK, &was, nullptr);
+    return ok;
 }
 
 bool screen_size(const char* flag, const char* value, int* out, std::string* error) {
@@ -124,8 +204,11 @@ int main(int argc, char** argv) {
             ++i;
         } else if (a == "--params") {
             std::vector<uint8_t> vrl;
+            struct stat vst {};
             if (i + 1 >= argc) return fail("--params needs a parameter file");
-            if (!read_whole(argv[++i], &vrl, &error)) return fail(error);
+            if (check_path(argv[++i], "parameter file", false, &vst, &error) != Names::File)
+                return fail(error);
+            if (!read_whole(argv[i], &vrl, &error)) return fail(error);
             voice0 = vsettings::first_item_end(std::string(vrl.begin(), vrl.end()));
         } else if (a.size() > 1 && a[0] == '-') {
             return fail("unknown option '" + a + "' (try --help)");
@@ -138,8 +221,11 @@ int main(int argc, char** argv) {
     vsettings::Image img = vsettings::installed(cols, rows, voice0);
     std::vector<uint8_t> bytes;
 
+    struct stat st {};
     if (cmd == "show") {
         if (rest.size() != 1) return fail("show takes one FILE");
+        if (check_path(path, "settings file", false, &st, &error) != Names::File)
+            return fail(error);
         if (!read_file(path, &bytes, &error)) return fail(error);
         size_t have =
             bytes.size() < size_t(SETTINGS_FILE_BYTES) ? bytes.size() : size_t(SETTINGS_FILE_BYTES);
@@ -156,20 +242,21 @@ int main(int argc, char** argv) {
     }
 
     if (rest.size() < 2) return fail("set needs FILE and at least one NAME=VALUE");
-    struct stat st {};
-    if (stat(path, &st) == 0) {
-        if (!read_file(path, &bytes, &error)) return fail(error);
+    std::string target = resolved(path);
+    Names names = check_path(target.c_str(), "settings file", true, &st, &error);
+    if (names == Names::Refused) return fail(error + " (not changed)");
+    if (names == Names::File) {
+        if (!(st.st_mode & 0222)) return fail(std::string(path) + ": is read-only (not changed)");
+        if (!read_file(target.c_str(), &bytes, &error)) return fail(error);
         if (bytes.size() != SETTINGS_FILE_BYTES)
             return fail(std::string(path) + ": " +
                         (bytes.size() > SETTINGS_FILE_BYTES ? std::string("more than 116")
                                                             : std::to_string(bytes.size())) +
                         " bytes; a settings file has 116 (not changed)");
         std::memcpy(img.bytes, bytes.data(), SETTINGS_FILE_BYTES);
-    } else if (errno != ENOENT) {
-        return fail(std::string(path) + ": " + std::strerror(errno));
     }
     for (size_t i = 1; i < rest.size(); ++i)
         if (!vsettings::assign(img, rest[i], &error)) return fail(error + " (file not changed)");
-    if (!write_file(path, img, &error)) return fail(error);
+    if (!write_file(target, names == Names::File ? &st : nullptr, img, &error)) return fail(error);
     return EXIT_OK;
 }

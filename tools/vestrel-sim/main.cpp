@@ -12,6 +12,7 @@
 #include <functional>
 #include <iostream>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -36,6 +37,13 @@ bool screen_option(Run& r, const char* name, const std::string& value) {
     std::string err;
     if (runner::video_option(name, value, &r.video, &err)) return true;
     std::fprintf(stderr, "vestrel-sim: %s\n", err.c_str());
+    return false;
+}
+
+bool is_folder(const char* option, const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
+    std::fprintf(stderr, "vestrel-sim: %s %s: no such folder\n", option, path.c_str());
     return false;
 }
 
@@ -72,7 +80,7 @@ const std::vector<Option>& options() {
         {"--dir", "DIR", "the simulated current directory (default .)",
          [](Run& r, const std::string& v) {
              r.config.dir = v;
-             return true;
+             return is_folder("--dir", v);
          }},
         {"--screen", "FILE", "the screen's text, one line a row, padded with blanks",
          [](Run& r, const std::string& v) { return screen_option(r, "--screen", v); }},
@@ -253,6 +261,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vestrel-sim: %s\n", err.c_str());
         return 2;
     }
+    if (!runner::command_tail_fits(run.args)) {
+        std::fprintf(stderr, "vestrel-sim: the arguments make more than DOS's %d characters\n",
+                     int(runner::DOS_TAIL_MAX));
+        return 2;
+    }
     if (!run.script.empty() && !run.args.empty()) {
         std::fprintf(stderr,
                      "vestrel-sim: with --script the arguments belong to its start lines\n");
@@ -265,6 +278,11 @@ int main(int argc, char** argv) {
     if (run.script.empty()) {
         sim::start_program(run.args);
     } else {
+        struct stat st {};
+        if (stat(run.script.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            std::fprintf(stderr, "vestrel-sim: %s: is a directory\n", run.script.c_str());
+            return 2;
+        }
         std::ifstream in(run.script);
         if (!in) {
             std::fprintf(stderr, "vestrel-sim: cannot read %s\n", run.script.c_str());

@@ -14,6 +14,14 @@
 #include <vector>
 
 namespace runner {
+
+// DOS's command tail: a blank before each argument, at most 126 characters.
+bool command_tail_fits(const std::vector<std::string>& args) {
+    size_t n = 0;
+    for (const std::string& a : args) n += 1 + a.size();
+    return n <= DOS_TAIL_MAX;
+}
+
 namespace {
 
 using namespace sim;
@@ -124,7 +132,10 @@ bool run_command(const std::string& line, std::string* why) {
     std::vector<std::string> w = split(line);
     const std::string& cmd = w[0];
     if (cmd == "start") {
-        start_program(std::vector<std::string>(w.begin() + 1, w.end()));
+        std::vector<std::string> args(w.begin() + 1, w.end());
+        if (!command_tail_fits(args))
+            return *why = "start: the arguments make more than DOS's 126 characters", false;
+        start_program(args);
     } else if (cmd == "keys") {
         if (!queue_keys(w, why)) return false;
         app_run();
@@ -142,6 +153,8 @@ bool run_command(const std::string& line, std::string* why) {
         if (w.size() == 3 && w[2] == "direct") echo = AppEcho::Direct;
         if (w.size() < 2 || w.size() > 3 || (w.size() == 3 && echo == AppEcho::None))
             return *why = "app: reader|peeker|enhanced|dos|none [echo|direct]", false;
+        if (w[1] == "none" && echo != AppEcho::None)
+            return *why = "app: none reads no keys, so it has none to echo", false;
         for (const auto& k : kinds)
             if (w[1] == k.name) {
                 app_set(k.kind, echo);
@@ -149,9 +162,11 @@ bool run_command(const std::string& line, std::string* why) {
             }
         return *why = "app: unknown kind " + w[1], false;
     } else if (cmd == "type") {
+        if (rest_of(line, "type").empty()) return *why = "type: no text", false;
         app_type(rest_of(line, "type"));
     } else if (cmd == "direct") {
         std::string text;
+        if (rest_of(line, "direct").empty()) return *why = "direct: no text", false;
         if (!unescape(rest_of(line, "direct"), &text))
             return *why = "direct: \\\\, \\r, \\n or \\xHH after a backslash", false;
         app_direct(text);

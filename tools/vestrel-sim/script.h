@@ -4,6 +4,7 @@
 #pragma once
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 namespace runner {
 
@@ -15,5 +16,9 @@ namespace runner {
 // Writes the event log to out after each command; a bad line stops the run with a
 // message naming `name` and the line on err. 0, or 2 for a bad line.
 int run_script(std::istream& in, const std::string& name, std::ostream& out, std::ostream& err);
+
+// Whether arguments fit DOS's command tail (a blank before each, DOS_TAIL_MAX characters).
+enum : size_t { DOS_TAIL_MAX = 126 };
+bool command_tail_fits(const std::vector<std::string>& args);
 
 } // namespace runner
