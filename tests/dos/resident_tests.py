@@ -317,15 +317,15 @@ def case_watch(build, c):
 
 def case_flood(build, c):
     """FLOOD writes 300 numbered lines through the BIOS teletype output, faster than
-    speech: with plain VESTREL (screen echo auto) COM1 carries only whole words of them,
-    with VESTREL -w too no line twice and the word skipped where lines went unheard, and
+    speech: with plain VESTREL (screen echo auto) and with VESTREL -w, COM1 carries only
+    whole words of them, no line twice, and the word skipped where lines went unheard;
     with the watch on the last line is heard. With the watch on, a status row whose
     clock FLOOD rewrites every second for ten seconds is heard whole once, then only
     its changed words, at most every five seconds."""
     words = {"line", "alpha", "beta", "gamma", "skipped"}
     for start in ("VESTREL", "VESTREL -w"):
         blocks, synth = run(build, [start, "FLOOD 300"], tools=["FLOOD.COM"])
-        m = re.search(r"\{(.*)\}", "".join(synth))
+        m = re.search(r"^(.*)\}", "".join(synth))
         if not m:
             c.failures.append("%s: FLOOD's marks on COM1: %r" % (start, synth[-5:]))
             continue
@@ -334,18 +334,15 @@ def case_flood(build, c):
         c.equal(start + ": lines heard twice",
                 sorted({n for n in numbers if numbers.count(n) > 1}, key=int)[:5], [])
         c.equal(start + ": the skip word said", "skipped" in said, True)
+        c.equal(start + ": phrases not words of the output",
+                [p for p in said if p not in words and not p.isdigit()][:5], [])
+        c.equal(start + ": the first line heard", said[:2], ["line", "1"])
         if start.endswith("-w"):
-            # (With the watch on, DOSBox delivers some of the last report's bytes ahead of
-            # bytes queued before them; the simulated PC checks the words there.)
             c.equal(start + ": the last line heard", "300" in numbers, True)
-        else:
-            c.equal(start + ": phrases not words of the output",
-                    [p for p in said if p not in words and not p.isdigit()][:5], [])
-            c.equal(start + ": the first line heard", said[:2], ["line", "1"])
         print("%s: %d phrases, %d lines heard, skipped %d times"
               % (start, len(said), len(numbers), said.count("skipped")))
     blocks, synth = run(build, ["VESTREL -w", "FLOOD C"], tools=["FLOOD.COM"])
-    m = re.search(r"\{(.*)\}", "".join(synth))
+    m = re.search(r"^(.*)\}", "".join(synth))
     said = phrases([m.group(1)]) if m else []
     c.equal("the status row heard whole once", said.count("Status"), 1)
     clock = said.count("00")  # the clock's minutes: the row whole, then its changed word
