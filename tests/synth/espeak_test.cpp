@@ -40,11 +40,13 @@ int peak(const WavInfo& w) {
     return p;
 }
 
-TEST(Espeak, EachPhraseBecomesAValidNumberedWavFile) {
+// Phrases under different settings are never joined, so each makes a file of its own.
+TEST(Espeak, EachUtteranceBecomesAValidNumberedWavFile) {
     test::TempDir dir;
     auto engine = make_engine(dir.path());
     ASSERT_TRUE(engine);
     engine->speak("Vestrel installed");
+    engine->set_rate(6);
     engine->speak("reeding");
     engine->wait_idle();
     EXPECT_EQ(dir.list(), (std::vector<std::string>{"phrase-0001.wav", "phrase-0002.wav"}));

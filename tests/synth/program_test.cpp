@@ -28,9 +28,12 @@ TEST(Program, WavFilesAndTranscriptTogether) {
     test::TempDir dir;
     test::RunResult r = test::run_program(PROGRAM, {"--wav", dir.path(), "--text"},
                                           "\x01"
-                                          "7sreeding\rExit\rnot ended by a carriage return");
+                                          "7sreeding\r\x01"
+                                          "6sExit\r\x01"
+                                          "5snot ended by a carriage return");
     EXPECT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_EQ(r.out, "set: rate 7\nsay: reeding\nsay: Exit\nsay: not ended by a carriage return\n");
+    EXPECT_EQ(r.out, "set: rate 7\nsay: reeding\nset: rate 6\nsay: Exit\nset: rate 5\nsay: not "
+                     "ended by a carriage return\n");
     ASSERT_EQ(dir.list(),
               (std::vector<std::string>{"phrase-0001.wav", "phrase-0002.wav", "phrase-0003.wav"}));
     for (const std::string& f : dir.list()) {
@@ -84,7 +87,9 @@ TEST(Program, ListenOnceEndsWhenThePeerCloses) {
     dosbox.join();
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.out, "say: reeding\nsay: Exit\nsay: not ended\n");
-    ASSERT_EQ(dir.list().size(), 3u);
+    // One file per utterance: phrases that came while one played are joined.
+    ASSERT_GE(dir.list().size(), 1u);
+    ASSERT_LE(dir.list().size(), 3u);
     for (const std::string& f : dir.list()) EXPECT_TRUE(read_wav(dir.path() + "/" + f).valid) << f;
 }
 
@@ -125,6 +130,72 @@ TEST(Program, NewConnectionStartsClean) {
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.out, "say: 9shello\nsay: from B\n");
     EXPECT_NE(r.err.find("a new connection replaces the one before"), std::string::npos) << r.err;
+}
+
+// A WAV folder that fills up ends the run with the file named and why, and the file that did
+// not fit still reads back as what its header says. Two kinds of full: a small RAM disk (in a
+// mount namespace of its own, where the machine allows one) and the kernel's file-size limit.
+TEST(Program, AFullDiskForWavFilesIsReported) {
+    std::string text;
+    for (int i = 0; i < 5; ++i) text += "This sentence is long enough to take a while to say. ";
+    text += "\rnever written\r";
+    const struct {
+        const char* what;
+        std::string program;
+        std::vector<std::string> before;
+        const char* reason;
+    } cases[] = {
+        {"a full RAM disk",
+         "/usr/bin/unshare",
+         {"-m", "sh", "-c",
+          "d=$1; mount -t tmpfs -o size=16k tmpfs \"$d\" || exit 99; shift; \"$@\"; rc=$?; "
+          "cp \"$d\"/* \"$0\"/ 2>/dev/null; exit $rc"},
+         "No space left on device"},
+        {"a file-size limit", "/usr/bin/prlimit", {"--fsize=16384"}, "File too large"},
+    };
+    for (const auto& c : cases) {
+        test::TempDir dir, copy;
+        std::vector<std::string> args = c.before;
+        const bool ram_disk = c.program == "/usr/bin/unshare";
+        if (ram_disk) args.insert(args.end(), {copy.path(), dir.path()});
+        args.insert(args.end(), {PROGRAM, "--wav", dir.path()});
+        test::RunResult r = test::run_program(c.program, args, text);
+        if (r.exit_code == 99 || r.exit_code == 127) {
+            std::printf("skipped %s: %s\n", c.what, r.err.c_str());
+            continue;
+        }
+        EXPECT_EQ(r.exit_code, 1) << c.what << ": " << r.err;
+        // The last line: under a file-size limit the sound libraries complain of their own.
+        const std::string said = "vestrel-synth: " + dir.path() + "/phrase-0001.wav: " + c.reason;
+        EXPECT_NE(r.err.find(said + "\n"), std::string::npos) << c.what << ": " << r.err;
+        EXPECT_EQ(r.err.size() - r.err.rfind(said), said.size() + 1) << c.what << ": " << r.err;
+        const test::TempDir& kept = ram_disk ? copy : dir;
+        ASSERT_EQ(kept.list(), std::vector<std::string>{"phrase-0001.wav"}) << c.what;
+        WavInfo w = read_wav(kept.path() + "/phrase-0001.wav");
+        EXPECT_TRUE(w.valid) << c.what << ": " << w.error;
+        EXPECT_GT(w.samples.size(), 1000u) << c.what;
+    }
+}
+
+// A flood of text grows nothing: what waits to be spoken is bounded, and the oldest goes first.
+TEST(Program, AFloodKeepsTheResidentSizeFlat) {
+    // The flood is made by the shell, so that the test's own memory is not counted in the
+    // program's (a forked child starts with its parent's pages).
+    auto peak_kb = [](int megabytes) {
+        test::TempDir dir;
+        test::RunResult r = test::run_program(
+            "/bin/sh",
+            {"-c",
+             "{ yes 'words and words of a flood' | tr '\\n' '\\r' | head -c \"$1\"; "
+             "printf '\\030the end\\r'; } | \"$0\" --wav \"$2\"",
+             PROGRAM, std::to_string(megabytes << 20), dir.path()},
+            "", 60);
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        return r.max_rss_kb;
+    };
+    const long small = peak_kb(0), big = peak_kb(24);
+    EXPECT_LT(big, small + 4 * 1024) << "from " << small << " KB to " << big << " KB";
+    std::printf("peak resident size: %ld KB, after a 24 MB flood %ld KB\n", small, big);
 }
 
 TEST(Program, HelpDescribesTheOptions) {

@@ -47,6 +47,28 @@ TEST(Protocol, CarriageReturnSpeaksWhatHasAccumulated) {
     });
 }
 
+// Two phrase ends in a row (the reader frames every message and punctuation name so) mark a
+// clause boundary before the next phrase; a stop forgets it.
+TEST(Protocol, BlankPhraseMarksTheNextOneAsAfterAPause) {
+    const struct {
+        std::string bytes;
+        std::vector<bool> after_pause;
+    } cases[] = {
+        {"one\r\rtwo\rthree\r", {false, true, false}},
+        {"one\r  \r\x01"
+         "3stwo\r",
+         {false, true}},
+        {"one\r\r\x18two\r", {false, false}},
+        {"\rfirst\r", {true}},
+    };
+    for (const auto& c : cases) {
+        std::vector<bool> got;
+        for (const Event& e : parse(c.bytes))
+            if (e.kind == Event::phrase) got.push_back(e.after_pause);
+        EXPECT_EQ(got, c.after_pause) << show(parse(c.bytes));
+    }
+}
+
 TEST(Protocol, StopByteCancelsAndDropsPending) {
     check_cases({
         {"pending dropped", "abc\x18\r", {E::make_stop()}},

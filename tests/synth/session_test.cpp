@@ -17,7 +17,9 @@ class FakeBackend : public SpeechBackend {
     void set_volume(int v) override { calls.push_back("volume " + std::to_string(v)); }
     void set_voice(int v) override { calls.push_back("voice " + std::to_string(v)); }
     void set_tone(int v) override { calls.push_back("tone " + std::to_string(v)); }
-    void speak(const std::string& text) override { calls.push_back("speak " + text); }
+    void queue(const std::string& text, bool, std::vector<std::string>&) override {
+        calls.push_back("speak " + text);
+    }
     void stop() override { calls.push_back("stop"); }
     void wait_idle() override {}
 };

@@ -36,6 +36,7 @@ std::string read_file(const std::string& path);
 struct RunResult {
     int exit_code = -1;
     std::string out, err;
+    long max_rss_kb = 0; // the program's peak resident size
 };
 // Runs a program directly (no shell) with the given standard input; kills it after timeout_s.
 RunResult run_program(const std::string& program, const std::vector<std::string>& args,

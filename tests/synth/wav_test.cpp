@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <cerrno>
+#include <csignal>
 #include <fstream>
 
 namespace vsynth {
@@ -48,6 +52,56 @@ TEST(Wav, FileIsValidBeforeItIsClosed) {
     w.write(samples.data(), 10);
     ASSERT_TRUE(w.close());
     EXPECT_EQ(read_wav(path).samples.size(), 710u);
+}
+
+// Files may grow to a given size in this scope (the kernel's file-size limit): writes beyond it
+// fail as on a full disk.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        rlimit l = saved_;
+        l.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &l);
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
+
+  private:
+    rlimit saved_{};
+};
+
+// A write the disk does not take leaves the file as its header describes it, with every sample
+// written before; nothing more is written after it, and the error is kept for the message.
+TEST(Wav, AFailedWriteLeavesAFileWhoseHeaderTellsTheTruth) {
+    test::TempDir dir;
+    const std::string path = dir.path() + "/full.wav";
+    const std::vector<std::int16_t> samples(1000, 99);
+    {
+        FileSizeLimit limit(44 + 1500);
+        WavWriter w;
+        ASSERT_TRUE(w.open(path, 22050));
+        EXPECT_TRUE(w.write(samples.data(), 500));
+        EXPECT_FALSE(w.write(samples.data(), 600)) << "1100 bytes more do not fit";
+        EXPECT_EQ(w.error(), EFBIG);
+        EXPECT_FALSE(w.write(samples.data(), 1)) << "nothing after a failure";
+        EXPECT_FALSE(w.close());
+    }
+    EXPECT_EQ(test::read_file(path).size(), 44u + 1000);
+    WavInfo info = read_wav(path);
+    ASSERT_TRUE(info.valid) << info.error;
+    EXPECT_EQ(info.samples, std::vector<std::int16_t>(500, 99));
+
+    {
+        FileSizeLimit limit(20); // not even the header fits
+        WavWriter w;
+        EXPECT_FALSE(w.open(dir.path() + "/none.wav", 22050));
+        EXPECT_EQ(w.error(), EFBIG);
+    }
+    WavWriter w;
+    EXPECT_FALSE(w.open(dir.path() + "/no/such/folder.wav", 22050));
+    EXPECT_EQ(w.error(), ENOENT);
+    EXPECT_EQ(dir.list(), std::vector<std::string>{"full.wav"}) << "no empty files left behind";
 }
 
 TEST(Wav, EmptyPhraseStillMakesAValidFile) {

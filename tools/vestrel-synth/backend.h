@@ -1,8 +1,10 @@
 // What a speech engine must offer the protocol: the voice settings in the protocol's own ranges,
-// a queue of phrases, and an immediate stop. The espeak-ng engine implements it; tests use a fake.
+// a bounded queue of phrases, and an immediate stop. The espeak-ng engine implements it; tests use
+// a fake.
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace vsynth {
 
@@ -15,7 +17,14 @@ class SpeechBackend {
     virtual void set_voice(int voice) = 0;   // 0-7
     virtual void set_tone(int tone) = 0;     // 0-2
     // Queues a phrase; it is spoken with the settings in force now, whatever follows.
-    virtual void speak(const std::string& text) = 0;
+    // after_pause: a clause boundary lies before it. Phrases dropped from a full queue to make
+    // room are added to dropped, oldest first.
+    virtual void queue(const std::string& text, bool after_pause,
+                       std::vector<std::string>& dropped) = 0;
+    void speak(const std::string& text) {
+        std::vector<std::string> dropped;
+        queue(text, false, dropped);
+    }
     // Silences the phrase being spoken and drops the queued ones.
     virtual void stop() = 0;
     // Blocks until every queued phrase has been spoken.

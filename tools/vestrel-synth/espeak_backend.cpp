@@ -95,10 +95,10 @@ EspeakBackend::EspeakBackend(const EspeakConfig& config, int sample_rate,
                              std::shared_ptr<AudioSink> sink)
     : config_(config), sample_rate_(sample_rate),
       slice_samples_(static_cast<std::size_t>(sample_rate * SLICE_MS / 1000)),
-      sink_(std::move(sink)) {
+      sink_(std::move(sink)), queue_(config.queue_limit) {
     active_engine = this;
     espeak_SetSynthCallback(&EspeakBackend::callback);
-    apply(params_);
+    apply(voice_);
     worker_ = std::thread([this] { run(); });
 }
 
@@ -106,7 +106,7 @@ EspeakBackend::~EspeakBackend() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         quit_ = true;
-        jobs_.clear();
+        queue_.clear();
         ++generation_;
     }
     work_cv_.notify_all();
@@ -117,29 +117,30 @@ EspeakBackend::~EspeakBackend() {
 
 void EspeakBackend::set_rate(int rate) {
     std::lock_guard<std::mutex> lock(mutex_);
-    params_.rate = rate;
+    voice_.rate = rate;
 }
 void EspeakBackend::set_pitch(int pitch) {
     std::lock_guard<std::mutex> lock(mutex_);
-    params_.pitch = pitch;
+    voice_.pitch = pitch;
 }
 void EspeakBackend::set_volume(int volume) {
     std::lock_guard<std::mutex> lock(mutex_);
-    params_.volume = volume;
+    voice_.volume = volume;
 }
 void EspeakBackend::set_voice(int voice) {
     std::lock_guard<std::mutex> lock(mutex_);
-    params_.voice = voice;
+    voice_.voice = voice;
 }
 void EspeakBackend::set_tone(int tone) {
     std::lock_guard<std::mutex> lock(mutex_);
-    params_.tone = tone;
+    voice_.tone = tone;
 }
 
-void EspeakBackend::speak(const std::string& text) {
+void EspeakBackend::queue(const std::string& text, bool after_pause,
+                          std::vector<std::string>& dropped) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        jobs_.push_back({text, params_, generation_.load()});
+        queue_.push(text, after_pause, voice_, &dropped);
     }
     work_cv_.notify_all();
 }
@@ -149,7 +150,7 @@ void EspeakBackend::speak(const std::string& text) {
 void EspeakBackend::stop() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        jobs_.clear();
+        queue_.clear();
         ++generation_;
         flush_ = true;
     }
@@ -158,7 +159,7 @@ void EspeakBackend::stop() {
 
 void EspeakBackend::wait_idle() {
     std::unique_lock<std::mutex> lock(mutex_);
-    idle_cv_.wait(lock, [this] { return jobs_.empty() && !busy_ && !flush_; });
+    idle_cv_.wait(lock, [this] { return queue_.empty() && !busy_ && !flush_; });
 }
 
 EspeakBackend::Applied EspeakBackend::applied() const {
@@ -174,7 +175,7 @@ std::vector<std::string> EspeakBackend::wav_files() const {
 void EspeakBackend::run() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        work_cv_.wait(lock, [this] { return quit_ || flush_ || !jobs_.empty(); });
+        work_cv_.wait(lock, [this] { return quit_ || flush_ || !queue_.empty(); });
         if (quit_) break;
         // Only this thread writes to the device, so only this thread flushes it: a device
         // library need not take a flush in the middle of a write.
@@ -183,24 +184,27 @@ void EspeakBackend::run() {
             if (sink_) sink_->flush();
             lock.lock();
             flush_ = false;
-            if (jobs_.empty()) idle_cv_.notify_all();
+            if (queue_.empty()) idle_cv_.notify_all();
             continue;
         }
-        Job job = std::move(jobs_.front());
-        jobs_.pop_front();
+        // Everything that came while the last utterance played is joined into this one: the
+        // first phrase after silence goes alone, at once.
+        Utterance u;
+        queue_.take(u);
+        const std::uint64_t generation = generation_.load();
         busy_ = true;
         lock.unlock();
-        synthesize(job);
+        synthesize(u, generation);
         lock.lock();
         busy_ = false;
-        if (jobs_.empty()) idle_cv_.notify_all();
+        if (queue_.empty()) idle_cv_.notify_all();
     }
     busy_ = false;
     idle_cv_.notify_all();
 }
 
 // Worker thread only.
-void EspeakBackend::apply(const Params& p) {
+void EspeakBackend::apply(const Voice& p) {
     // The variant first: loading a voice may reset what the other settings changed.
     const char* voice = espeak_voice_name(p.voice);
     if (espeak_voice_ != voice && espeak_SetVoiceByName(voice) == EE_OK) espeak_voice_ = voice;
@@ -219,10 +223,11 @@ void EspeakBackend::apply(const Params& p) {
 }
 
 // Worker thread only.
-void EspeakBackend::synthesize(const Job& job) {
-    if (job.generation != generation_.load()) return; // stopped before it began
-    apply(job.params);
-    running_generation_ = job.generation;
+void EspeakBackend::synthesize(const Utterance& u, std::uint64_t generation) {
+    if (generation != generation_.load()) return; // stopped before it began
+    if (config_.on_utterance) config_.on_utterance(u);
+    apply(u.voice);
+    running_generation_ = generation;
     std::string path;
     if (!config_.wav_dir.empty() && !wav_full_) {
         if (wav_bytes_ + WAV_HEADER_BYTES > config_.wav_limit_bytes) {
@@ -233,15 +238,20 @@ void EspeakBackend::synthesize(const Job& job) {
                 ++next_wav_;
                 wav_bytes_ += WAV_HEADER_BYTES;
             } else {
+                wav_failed(path, wav_.error());
                 path.clear();
             }
         }
     }
-    espeak_Synth(job.text.c_str(), job.text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_AUTO,
-                 nullptr, nullptr);
-    if (path.empty()) return;
-    const bool heard_nothing = wav_.data_bytes() == 0 && generation_.load() != job.generation;
-    wav_.close();
+    wav_open_path_ = path;
+    espeak_Synth(u.text.c_str(), u.text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_AUTO, nullptr,
+                 nullptr);
+    if (path.empty() || !wav_.is_open()) return;
+    const bool heard_nothing = wav_.data_bytes() == 0 && generation_.load() != generation;
+    if (!wav_.close()) {
+        wav_failed(path, wav_.error());
+        return;
+    }
     if (heard_nothing) {
         // Stopped before its first sample played: as good as dropped, so no file.
         std::remove(path.c_str());
@@ -306,11 +316,21 @@ bool EspeakBackend::keep(const std::int16_t* samples, std::size_t count) {
                                    ? (config_.wav_limit_bytes - wav_bytes_) / sizeof(std::int16_t)
                                    : 0;
     const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(count, room));
-    wav_.write(samples, n);
+    if (!wav_.write(samples, n)) {
+        wav_.close();
+        wav_failed(wav_open_path_, wav_.error());
+        return false;
+    }
     wav_bytes_ += n * sizeof(std::int16_t);
     if (n == count) return true;
     wav_limit_reached();
     return false;
+}
+
+// Worker thread only. The file keeps what was written whole, and says so in its header.
+void EspeakBackend::wav_failed(const std::string& path, int error) {
+    wav_full_ = true;
+    if (config_.fail) config_.fail(path + ": " + std::strerror(error));
 }
 
 // Worker thread only.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "backend.h"
+#include "phrase_queue.h"
 #include "sound.h"
 #include "wav.h"
 
@@ -13,7 +14,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -38,6 +38,12 @@ struct EspeakConfig {
     std::function<void(const std::int16_t*, std::size_t)> on_samples;
     // Notes for the user, such as the WAV limit being reached (standard error in the program).
     std::function<void(const std::string&)> notify;
+    // A WAV file that could not be written completely: "PATH: REASON". No more files are
+    // written after it; the program ends with an error.
+    std::function<void(const std::string&)> fail;
+    // Sees each utterance as it starts, on the worker thread.
+    std::function<void(const Utterance&)> on_utterance;
+    std::size_t queue_limit = QUEUE_LIMIT; // bytes of text waiting
 };
 
 class EspeakBackend : public SpeechBackend {
@@ -51,7 +57,8 @@ class EspeakBackend : public SpeechBackend {
     void set_volume(int volume) override;
     void set_voice(int voice) override;
     void set_tone(int tone) override;
-    void speak(const std::string& text) override;
+    void queue(const std::string& text, bool after_pause,
+               std::vector<std::string>& dropped) override;
     void stop() override;
     void wait_idle() override;
 
@@ -66,22 +73,14 @@ class EspeakBackend : public SpeechBackend {
     std::vector<std::string> wav_files() const;
 
   private:
-    struct Params {
-        int rate = 5, pitch = 50, volume = 5, voice = 0, tone = 1;
-    };
-    struct Job {
-        std::string text;
-        Params params;
-        std::uint64_t generation;
-    };
-
     EspeakBackend(const EspeakConfig& config, int sample_rate, std::shared_ptr<AudioSink> sink);
     void play(const std::int16_t* samples, std::size_t count);
     bool keep(const std::int16_t* samples, std::size_t count);
     void wav_limit_reached();
+    void wav_failed(const std::string& path, int error);
     void run();
-    void synthesize(const Job& job);
-    void apply(const Params& p);
+    void synthesize(const Utterance& u, std::uint64_t generation);
+    void apply(const Voice& v);
     static int callback(short* samples, int count, espeak_EVENT* events);
 
     EspeakConfig config_;
@@ -90,14 +89,15 @@ class EspeakBackend : public SpeechBackend {
     std::shared_ptr<AudioSink> sink_;
     unsigned next_wav_ = 1;
     WavWriter wav_;
+    std::string wav_open_path_;   // the file wav_ writes
     std::uint64_t wav_bytes_ = 0; // written by this run, headers included
-    bool wav_full_ = false;
+    bool wav_full_ = false;       // at the limit, or after a failure: no more files
     std::chrono::steady_clock::time_point wav_clock_; // when the last slice written ends
 
     mutable std::mutex mutex_;
     std::condition_variable work_cv_, idle_cv_;
-    std::deque<Job> jobs_;
-    Params params_;
+    PhraseQueue queue_;
+    Voice voice_;
     bool busy_ = false, quit_ = false;
     bool flush_ = false; // a stop came: the device must drop what it holds
     // Raised by every stop; a synthesis whose job carries an older value gives up.

@@ -9,6 +9,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 
 using namespace vsynth;
 
@@ -21,6 +22,14 @@ int fail(const std::string& message) {
 
 void note(const std::string& message) {
     std::fprintf(stderr, "vestrel-synth: %s\n", message.c_str());
+}
+
+// Speech that cannot be kept ends the run (on the engine's thread): the transcript lines are
+// already out, each flushed as it was written.
+[[noreturn]] void output_failed(const std::string& message) {
+    std::fprintf(stderr, "vestrel-synth: %s\n", message.c_str());
+    std::fflush(stdout);
+    std::_Exit(1);
 }
 
 } // namespace
@@ -37,6 +46,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     std::signal(SIGPIPE, SIG_IGN);
+    // A file-size limit makes a WAV write fail with an error that is reported, not a kill.
+    std::signal(SIGXFSZ, SIG_IGN);
 
     std::unique_ptr<ByteSource> source;
     switch (opt.input) {
@@ -61,6 +72,7 @@ int main(int argc, char** argv) {
         config.wav_dir = opt.wav_dir;
         config.wav_limit_bytes = opt.wav_limit_mb << 20;
         config.notify = note;
+        config.fail = output_failed;
         engine = EspeakBackend::create(config, error);
         if (!engine) return fail(error);
     }

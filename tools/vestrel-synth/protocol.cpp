@@ -65,7 +65,7 @@ Settings::Settings() {
 bool Event::operator==(const Event& o) const {
     if (kind != o.kind) return false;
     switch (kind) {
-    case phrase: return text == o.text;
+    case phrase: return text == o.text && after_pause == o.after_pause;
     case set: return setting == o.setting && value == o.value;
     default: return true;
     }
@@ -124,12 +124,14 @@ void ProtocolParser::text_byte(std::uint8_t b, std::vector<Event>& out) {
     switch (b) {
     case SPEAK_BYTE:
     case END_BYTE:
+        if (pending_.find_first_not_of(' ') == std::string::npos) pause_ = true;
         speak_up_to(pending_.size(), out);
         pending_.clear();
         return;
     case STOP_BYTE:
         release_marks(out);
         pending_.clear();
+        pause_ = false;
         out.push_back(Event::make_stop());
         return;
     case COMMAND_BYTE:
@@ -203,6 +205,8 @@ void ProtocolParser::emit_phrase(std::string_view text, std::vector<Event>& out)
     if (first == std::string_view::npos) return; // a blank phrase has nothing to say
     std::size_t last = text.find_last_not_of(' ');
     out.push_back(Event::make_phrase(std::string(text.substr(first, last - first + 1))));
+    out.back().after_pause = pause_;
+    pause_ = false;
 }
 
 // A full buffer is spoken up to its last blank, so that no word is cut in two; the words after

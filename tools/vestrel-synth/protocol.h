@@ -43,6 +43,9 @@ struct Event {
     std::string text; // phrase: the words to speak
     Setting setting = Setting::rate;
     int value = 0; // set: the new absolute value, already clamped
+    // phrase: a blank phrase was ended since the phrase before, which marks a clause boundary
+    // (a screen reader frames each message and each punctuation name with phrase ends).
+    bool after_pause = false;
 
     static Event make_phrase(std::string t) { return {phrase, std::move(t), Setting::rate, 0}; }
     static Event make_set(Setting s, int v) { return {set, {}, s, v}; }
@@ -92,6 +95,7 @@ class ProtocolParser {
     int sign_ = 0; // 0 absolute, +1 or -1 relative
     bool have_digits_ = false;
     int number_ = 0;
+    bool pause_ = false; // a blank phrase ended since the last phrase
 };
 
 } // namespace vsynth

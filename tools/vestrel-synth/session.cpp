@@ -2,16 +2,24 @@
 
 namespace vsynth {
 
+void Session::print(const std::string& line) {
+    if (transcript_ == nullptr) return;
+    std::fprintf(transcript_, "%s\n", line.c_str());
+    // Whoever reads the transcript through a pipe sees each line as it happens.
+    std::fflush(transcript_);
+}
+
 void Session::handle(const Event& e) {
-    if (transcript_ != nullptr) {
-        std::string line = transcript_line(e);
-        std::fprintf(transcript_, "%s\n", line.c_str());
-        // Whoever reads the transcript through a pipe sees each line as it happens.
-        std::fflush(transcript_);
-    }
+    print(transcript_line(e));
     if (backend_ == nullptr) return;
     switch (e.kind) {
-    case Event::phrase: backend_->speak(e.text); break;
+    case Event::phrase: {
+        dropped_.clear();
+        backend_->queue(e.text, e.after_pause, dropped_);
+        // What a full queue gave up is never heard; the transcript says so.
+        for (const std::string& text : dropped_) print("drop: " + text);
+        break;
+    }
     case Event::set: apply(e.setting, e.value); break;
     case Event::stop: backend_->stop(); break;
     case Event::defaults: {

@@ -5,6 +5,8 @@
 #include "protocol.h"
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace vsynth {
 
@@ -20,7 +22,9 @@ class Session {
     }
 
   private:
+    void print(const std::string& line);
     void apply(Setting s, int value);
+    std::vector<std::string> dropped_;
     std::FILE* transcript_;
     SpeechBackend* backend_;
 };

@@ -1,6 +1,11 @@
 #include "wav.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
 
 #include <cstring>
 
@@ -42,51 +47,93 @@ void make_header(unsigned char* h, int sample_rate, std::uint32_t data_bytes) {
 
 } // namespace
 
-bool WavWriter::open(const std::string& path, int sample_rate) {
-    close();
-    file_ = std::fopen(path.c_str(), "wb");
-    if (file_ == nullptr) return false;
-    data_bytes_ = 0;
-    unsigned char h[HEADER_BYTES];
-    make_header(h, sample_rate, 0);
-    ok_ = std::fwrite(h, 1, sizeof h, file_) == sizeof h;
-    sample_rate_ = sample_rate;
-    return ok_;
+namespace {
+
+// Writes all of n bytes at offset, or fails with errno set.
+bool put_all(int fd, const unsigned char* p, std::size_t n, off_t offset) {
+    while (n > 0) {
+        ssize_t done = ::pwrite(fd, p, n, offset);
+        if (done < 0 && errno == EINTR) continue;
+        if (done <= 0) {
+            if (done == 0) errno = ENOSPC;
+            return false;
+        }
+        p += done;
+        n -= static_cast<std::size_t>(done);
+        offset += done;
+    }
+    return true;
 }
 
-void WavWriter::write(const std::int16_t* samples, std::size_t count) {
-    if (file_ == nullptr || count == 0) return;
+} // namespace
+
+bool WavWriter::open(const std::string& path, int sample_rate) {
+    close();
+    error_ = 0;
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd_ < 0) {
+        error_ = errno;
+        return false;
+    }
+    data_bytes_ = 0;
+    sample_rate_ = sample_rate;
+    unsigned char h[HEADER_BYTES];
+    make_header(h, sample_rate, 0);
+    if (!put_all(fd_, h, sizeof h, 0)) {
+        // Not even the header fits: a file of no use is not left behind.
+        error_ = errno;
+        ::close(fd_);
+        fd_ = -1;
+        ::unlink(path.c_str());
+        return false;
+    }
+    return true;
+}
+
+// The header always tells the length so far, so that a file of a program that was killed
+// mid-phrase still reads back with what it holds. Both fields are rewritten in place, which
+// takes no room on the disk.
+bool WavWriter::put_sizes() {
+    unsigned char size[4];
+    put32(size, 36 + data_bytes_);
+    if (!put_all(fd_, size, 4, 4)) return false;
+    put32(size, data_bytes_);
+    return put_all(fd_, size, 4, 40);
+}
+
+bool WavWriter::write(const std::int16_t* samples, std::size_t count) {
+    if (fd_ < 0 || error_ != 0) return false;
+    if (count == 0) return true;
+    const std::uint32_t before = data_bytes_;
     unsigned char buf[2 * 512];
     while (count > 0) {
         std::size_t n = count < 512 ? count : 512;
         for (std::size_t i = 0; i < n; ++i)
             put16(buf + 2 * i, static_cast<std::uint16_t>(samples[i]));
-        if (std::fwrite(buf, 2, n, file_) != n) ok_ = false;
+        if (!put_all(fd_, buf, 2 * n, HEADER_BYTES + data_bytes_)) {
+            error_ = errno;
+            // Back to what the header says, so that the file never claims what it lacks.
+            data_bytes_ = before;
+            if (::ftruncate(fd_, HEADER_BYTES + before) != 0) put_sizes();
+            return false;
+        }
         data_bytes_ += static_cast<std::uint32_t>(2 * n);
         samples += n;
         count -= n;
     }
-    // The header always tells the length so far, so that a file of a program that was killed
-    // mid-phrase still reads back with what it holds.
-    unsigned char size[4];
-    put32(size, 36 + data_bytes_);
-    bool patched = std::fseek(file_, 4, SEEK_SET) == 0 && std::fwrite(size, 1, 4, file_) == 4;
-    put32(size, data_bytes_);
-    patched = patched && std::fseek(file_, 40, SEEK_SET) == 0 &&
-              std::fwrite(size, 1, 4, file_) == 4 && std::fseek(file_, 0, SEEK_END) == 0 &&
-              std::fflush(file_) == 0;
-    if (!patched) ok_ = false;
+    if (!put_sizes()) {
+        error_ = errno;
+        return false;
+    }
+    return true;
 }
 
 bool WavWriter::close() {
-    if (file_ == nullptr) return ok_;
-    unsigned char h[HEADER_BYTES];
-    make_header(h, sample_rate_, data_bytes_);
-    if (std::fseek(file_, 0, SEEK_SET) != 0 || std::fwrite(h, 1, sizeof h, file_) != sizeof h)
-        ok_ = false;
-    if (std::fclose(file_) != 0) ok_ = false;
-    file_ = nullptr;
-    return ok_;
+    if (fd_ < 0) return error_ == 0;
+    if (!put_sizes() && error_ == 0) error_ = errno;
+    if (::close(fd_) != 0 && error_ == 0) error_ = errno;
+    fd_ = -1;
+    return error_ == 0;
 }
 
 WavInfo read_wav(const std::string& path) {

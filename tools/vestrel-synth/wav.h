@@ -1,8 +1,7 @@
-// 16-bit mono PCM WAV files: one per spoken phrase, numbered in their folder.
+// 16-bit mono PCM WAV files: one per utterance, numbered in their folder.
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -17,17 +16,22 @@ class WavWriter {
     WavWriter& operator=(const WavWriter&) = delete;
     ~WavWriter() { close(); }
 
+    // False when the file cannot be made; error() says why, and no file is left behind.
     bool open(const std::string& path, int sample_rate);
-    void write(const std::int16_t* samples, std::size_t count);
+    // False when the disk takes no more: the file is cut back to the samples written before,
+    // which its header tells, and error() says why.
+    bool write(const std::int16_t* samples, std::size_t count);
     // Fills in the sizes the header could not know at the start.
     bool close();
-    bool is_open() const { return file_ != nullptr; }
+    bool is_open() const { return fd_ >= 0; }
     std::uint32_t data_bytes() const { return data_bytes_; }
+    int error() const { return error_; } // errno of the first failure, 0 while all is well
 
   private:
-    std::FILE* file_ = nullptr;
+    bool put_sizes();
+    int fd_ = -1;
     std::uint32_t data_bytes_ = 0;
-    bool ok_ = true;
+    int error_ = 0;
     int sample_rate_ = 0;
 };
 
