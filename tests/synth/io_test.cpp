@@ -346,6 +346,77 @@ TEST(Input, WithOnceTheFirstConnectionIsTheWholeInput) {
     close(server);
 }
 
+// A connection that opens and closes without a byte (a port probe) is no session: with once it
+// ends nothing, and it never displaces the connection being read.
+TEST(Input, SilentConnectionsAreIgnored) {
+    std::vector<std::string> notes;
+    std::string error;
+    int port = 0;
+    auto src = open_listener(
+        {"127.0.0.1", 0}, [&](const std::string& s) { notes.push_back(s); }, error, &port, true);
+    ASSERT_TRUE(src) << error;
+    close(connect_to(port)); // before the real peer
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    int a = connect_to(port);
+    ASSERT_GE(a, 0);
+    int lurker = connect_to(port); // connected, silent, and never closed
+    ASSERT_EQ(write(a, "first\r", 6), 6);
+    EXPECT_EQ(read_n(*src, 6), "first\r");
+    close(connect_to(port)); // while the real peer talks
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_EQ(write(a, "second\r", 7), 7);
+    EXPECT_EQ(read_n(*src, 7), "second\r");
+    EXPECT_FALSE(src->connection_changed()) << "the same peer throughout";
+    close(a);
+    std::uint8_t byte;
+    EXPECT_EQ(src->read(&byte, 1), 0u) << "the end of the talking peer ends the input";
+    close(lurker);
+    EXPECT_NE(std::find(notes.begin(), notes.end(), "a connection closed without sending anything"),
+              notes.end());
+
+    int server_port = 0;
+    int server = serve_any_port(server_port);
+    ASSERT_GE(server, 0);
+    auto connection = open_connection(
+        {"127.0.0.1", server_port}, [](const std::string&) {}, error, true);
+    ASSERT_TRUE(connection) << error;
+    std::thread peer([server] {
+        close(accept(server, nullptr, nullptr)); // a server that hangs up at once
+        int fd = accept(server, nullptr, nullptr);
+        if (fd < 0) return;
+        ASSERT_EQ(write(fd, "ab", 2), 2);
+        close(fd);
+    });
+    EXPECT_EQ(read_n(*connection, 4), "ab");
+    EXPECT_EQ(connection->read(&byte, 1), 0u);
+    peer.join();
+    close(server);
+}
+
+TEST(Input, ListeningBeyondLoopbackIsWarnedAbout) {
+    const struct {
+        const char* host;
+        bool warned;
+    } cases[] = {
+        {"127.0.0.1", false}, {"localhost", false}, {"127.0.0.2", false},
+        {"::1", false},       {"0.0.0.0", true},    {"::", true},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> notes;
+        std::string error;
+        auto src = open_listener(
+            {c.host, 0}, [&](const std::string& s) { notes.push_back(s); }, error);
+        if (!src) {
+            std::printf("skipped %s: %s\n", c.host, error.c_str()); // no IPv6 here, say
+            continue;
+        }
+        const bool warned = notes.size() == 1 && notes[0].rfind("warning: ", 0) == 0 &&
+                            notes[0].find("open to the network") != std::string::npos;
+        EXPECT_EQ(warned, c.warned) << c.host << ": " << ::testing::PrintToString(notes);
+        EXPECT_EQ(notes.size(), c.warned ? 1u : 0u) << c.host;
+    }
+}
+
 TEST(Input, BadDevicesAndAddressesAreRefusedAtOnce) {
     std::string error;
     auto quiet = [](const std::string&) {};

@@ -93,6 +93,41 @@ TEST(Program, ListenOnceEndsWhenThePeerCloses) {
     for (const std::string& f : dir.list()) EXPECT_TRUE(read_wav(dir.path() + "/" + f).valid) << f;
 }
 
+// The run script's session outlives a stray connection that says nothing: only DOSBox's closing
+// ends it.
+TEST(Program, ListenOnceIgnoresAnEmptyConnection) {
+    int port = free_port();
+    std::thread peers([port] {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<std::uint16_t>(port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        auto connect_once = [&a] {
+            for (int tries = 0; tries < 200; ++tries) {
+                int fd = socket(AF_INET, SOCK_STREAM, 0);
+                if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return fd;
+                close(fd);
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+            return -1;
+        };
+        int stray = connect_once();
+        ASSERT_GE(stray, 0) << "the program never listened on " << port;
+        close(stray);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        int dosbox = connect_once();
+        ASSERT_GE(dosbox, 0) << "the program ended with the stray connection";
+        const char bytes[] = "Vestrel installed\r";
+        EXPECT_EQ(write(dosbox, bytes, sizeof bytes - 1), static_cast<ssize_t>(sizeof bytes - 1));
+        close(dosbox);
+    });
+    test::RunResult r = test::run_program(
+        PROGRAM, {"--listen", "127.0.0.1:" + std::to_string(port), "--once", "--text"}, "", 20);
+    peers.join();
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, "say: Vestrel installed\n");
+}
+
 // DOSBox killed and started again: its old connection may stay half-open, and what it had half
 // sent must not reach the new session.
 TEST(Program, NewConnectionStartsClean) {

@@ -1,6 +1,7 @@
 #include "espeak_backend.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -73,6 +74,11 @@ std::unique_ptr<EspeakBackend> EspeakBackend::create(const EspeakConfig& config,
         struct stat st;
         if (stat(config.wav_dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
             error = "not a folder: " + config.wav_dir;
+            return nullptr;
+        }
+        if (access(config.wav_dir.c_str(), W_OK | X_OK) != 0) {
+            error =
+                "cannot write to the WAV folder " + config.wav_dir + ": " + std::strerror(errno);
             return nullptr;
         }
     }

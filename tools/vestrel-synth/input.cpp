@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 namespace vsynth {
 
@@ -45,6 +46,20 @@ class FdSource : public ByteSource {
     int fd_;
 };
 
+// Only this machine can reach a socket bound to a loopback address.
+bool is_loopback(const sockaddr_storage& addr) {
+    if (addr.ss_family == AF_INET) {
+        const auto& a = reinterpret_cast<const sockaddr_in&>(addr);
+        return (ntohl(a.sin_addr.s_addr) >> 24) == 127;
+    }
+    if (addr.ss_family == AF_INET6) {
+        const in6_addr& a = reinterpret_cast<const sockaddr_in6&>(addr).sin6_addr;
+        if (IN6_IS_ADDR_LOOPBACK(&a)) return true;
+        return IN6_IS_ADDR_V4MAPPED(&a) && a.s6_addr[12] == 127;
+    }
+    return false;
+}
+
 addrinfo* resolve(const HostPort& where, bool passive, std::string& error) {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
@@ -60,9 +75,12 @@ addrinfo* resolve(const HostPort& where, bool passive, std::string& error) {
     return list;
 }
 
-// One connection is read at a time. A new one replaces it, since the one before is then most
-// likely half-open (a DOSBox that was killed, or a cable pulled), and waiting for it to close
-// would starve the newcomer; the bytes the old one had already delivered are read first.
+// One connection is read at a time. A connection counts only once it has sent something: one
+// that opens and closes in silence (a port scan, a probe) is forgotten, and cannot end a session
+// or displace the connection being read. A newer one that talks replaces the one being read,
+// since that one is then most likely half-open (a DOSBox that was killed, or a cable pulled),
+// and waiting for it to close would starve the newcomer; the bytes the old one had already
+// delivered are read first.
 class Listener : public ByteSource {
   public:
     Listener(int fd, Notify notify, bool once)
@@ -70,19 +88,12 @@ class Listener : public ByteSource {
     ~Listener() override {
         if (client_ >= 0) ::close(client_);
         if (next_ >= 0) ::close(next_);
+        for (int fd : silent_) ::close(fd);
         ::close(listen_fd_);
     }
     std::size_t read(std::uint8_t* buf, std::size_t size) override {
         for (;;) {
             if (ended_) return 0;
-            if (client_ < 0) {
-                pollfd listening = {listen_fd_, POLLIN, 0};
-                ::poll(&listening, 1, -1);
-                client_ = take_connection();
-                if (client_ < 0) continue;
-                notify_("connected");
-            }
-            if (next_ < 0 && !wait_for_bytes()) continue;
             if (next_ >= 0) {
                 if (old_bytes_ > 0) {
                     ssize_t n = read_some(client_, buf, std::min(size, old_bytes_));
@@ -95,6 +106,7 @@ class Listener : public ByteSource {
                 switch_over();
                 continue;
             }
+            if (!wait_for_bytes()) continue;
             ssize_t n = read_some(client_, buf, size);
             if (n > 0) return static_cast<std::size_t>(n);
             closed();
@@ -107,6 +119,9 @@ class Listener : public ByteSource {
     }
 
   private:
+    // Connections that have sent nothing yet; beyond this many the oldest is let go.
+    static constexpr std::size_t MAX_SILENT = 8;
+
     // The listening socket does not block, so a connection that was reset between poll() and
     // accept() cannot hold up the one being read; -1 when there is none.
     int take_connection() {
@@ -116,21 +131,54 @@ class Listener : public ByteSource {
             std::this_thread::sleep_for(RETRY_PAUSE); // out of descriptors, say: do not spin
         return fd;
     }
-    // Blocks until the connection has bytes (true) or a new one is waiting in next_ (false,
-    // with old_bytes_ the count the old connection still holds).
+    // Blocks until the connection being read has bytes or has closed (true), or a newer one
+    // has started to talk (false, with next_ set and old_bytes_ the count the one being read
+    // still holds).
     bool wait_for_bytes() {
-        pollfd fds[2] = {{client_, POLLIN, 0}, {listen_fd_, POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0) return false;
-        if ((fds[1].revents & POLLIN) != 0) {
-            next_ = take_connection();
-            if (next_ >= 0) {
+        std::vector<pollfd> fds;
+        fds.push_back({listen_fd_, POLLIN, 0});
+        fds.push_back({client_, POLLIN, 0}); // ignored by poll() while client_ is -1
+        for (int fd : silent_) fds.push_back({fd, POLLIN, 0});
+        if (::poll(fds.data(), fds.size(), -1) < 0) return false;
+        if ((fds[0].revents & POLLIN) != 0) {
+            int fd = take_connection();
+            if (fd >= 0) {
+                if (silent_.size() == MAX_SILENT) {
+                    ::close(silent_.front());
+                    silent_.erase(silent_.begin());
+                }
+                silent_.push_back(fd);
+                notify_("connected");
+            }
+            return false;
+        }
+        // The newest that talks wins; the silent ones before it go, and so do those that close.
+        for (std::size_t i = silent_.size(); i-- > 0;) {
+            if (fds[2 + i].revents == 0) continue;
+            char probe;
+            ssize_t n = ::recv(silent_[i], &probe, 1, MSG_PEEK | MSG_DONTWAIT);
+            if (n > 0) {
+                next_ = silent_[i];
+                for (std::size_t j = 0; j < i; ++j) ::close(silent_[j]);
+                silent_.erase(silent_.begin(),
+                              silent_.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+                if (client_ < 0) {
+                    client_ = next_;
+                    next_ = -1;
+                    return false;
+                }
                 int queued = 0;
                 if (::ioctl(client_, FIONREAD, &queued) != 0 || queued < 0) queued = 0;
                 old_bytes_ = static_cast<std::size_t>(queued);
                 return false;
             }
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) continue;
+            ::close(silent_[i]);
+            silent_.erase(silent_.begin() + static_cast<std::ptrdiff_t>(i));
+            notify_("a connection closed without sending anything");
+            return false;
         }
-        return (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+        return client_ >= 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
     }
     // The old connection has given all it had: the new one takes its place, unless the old one
     // had closed in the meantime, which is an ordinary end of it.
@@ -146,7 +194,6 @@ class Listener : public ByteSource {
                 return;
             }
             client_ = next;
-            notify_("connected");
             return;
         }
         ::close(client_);
@@ -154,6 +201,7 @@ class Listener : public ByteSource {
         changed_ = true;
         notify_("a new connection replaces the one before");
     }
+    // The connection being read has always sent something, so with once its end is the end.
     void closed() {
         ::close(client_);
         client_ = -1;
@@ -167,9 +215,10 @@ class Listener : public ByteSource {
     }
 
     int listen_fd_;
-    int client_ = -1;
-    int next_ = -1;             // a new connection that will replace client_
+    int client_ = -1;           // the connection being read: it has sent bytes
+    int next_ = -1;             // a newer one that talks and will replace client_
     std::size_t old_bytes_ = 0; // what client_ still holds for us before the switch
+    std::vector<int> silent_;   // connected, nothing sent yet; oldest first
     Notify notify_;
     bool once_;
     bool ended_ = false;
@@ -191,9 +240,19 @@ class Connection : public ByteSource {
                 continue;
             }
             ssize_t n = read_some(fd_, buf, size);
-            if (n > 0) return static_cast<std::size_t>(n);
+            if (n > 0) {
+                carried_ = true;
+                return static_cast<std::size_t>(n);
+            }
             ::close(fd_);
             fd_ = -1;
+            if (!carried_) {
+                // Nothing came: not the end of a session, whatever once says.
+                notify_("connection closed without sending anything, reconnecting");
+                std::this_thread::sleep_for(RETRY_PAUSE);
+                continue;
+            }
+            carried_ = false;
             changed_ = true;
             if (once_) {
                 ended_ = true;
@@ -236,6 +295,7 @@ class Connection : public ByteSource {
     Notify notify_;
     int fd_ = -1;
     bool waiting_told_ = false;
+    bool carried_ = false; // the connection has sent bytes
     bool once_;
     bool ended_ = false;
     bool changed_ = false;
@@ -385,7 +445,7 @@ std::unique_ptr<ByteSource> open_listener(const HostPort& where, Notify notify, 
         }
         int one = 1;
         setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        if (::bind(fd, a->ai_addr, a->ai_addrlen) != 0 || ::listen(fd, 1) != 0) {
+        if (::bind(fd, a->ai_addr, a->ai_addrlen) != 0 || ::listen(fd, 8) != 0) {
             last = errno_text();
             ::close(fd);
             fd = -1;
@@ -396,14 +456,17 @@ std::unique_ptr<ByteSource> open_listener(const HostPort& where, Notify notify, 
         error = "cannot listen on " + where.host + ":" + std::to_string(where.port) + ": " + last;
         return nullptr;
     }
-    if (bound_port != nullptr) {
-        sockaddr_storage addr{};
-        socklen_t len = sizeof addr;
-        getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-        *bound_port = addr.ss_family == AF_INET6
-                          ? ntohs(reinterpret_cast<sockaddr_in6*>(&addr)->sin6_port)
-                          : ntohs(reinterpret_cast<sockaddr_in*>(&addr)->sin_port);
-    }
+    sockaddr_storage addr{};
+    socklen_t len = sizeof addr;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    const int port = addr.ss_family == AF_INET6
+                         ? ntohs(reinterpret_cast<sockaddr_in6*>(&addr)->sin6_port)
+                         : ntohs(reinterpret_cast<sockaddr_in*>(&addr)->sin_port);
+    if (bound_port != nullptr) *bound_port = port;
+    if (!is_loopback(addr))
+        notify("warning: " + where.host + ":" + std::to_string(port) +
+               " is open to the network: anyone who can reach this machine can make it speak "
+               "(127.0.0.1 keeps it to this machine)");
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
     return std::make_unique<Listener>(fd, std::move(notify), once);
 }

@@ -14,12 +14,13 @@ const char* usage_text() {
            "  --serial DEVICE      read a serial line, raw 8N1 without flow control\n"
            "  --baud N             its speed (default 9600)\n"
            "  --once               with --listen or --connect: end when the connection\n"
-           "                       closes, after speaking what it brought\n"
+           "                       closes, after speaking what it brought (one that closes\n"
+           "                       without sending anything is ignored)\n"
            "\n"
            "Outputs (any combination; the sound device when none is given):\n"
            "  --sound              play through the sound device\n"
-           "  --wav DIR            write one WAV file per phrase, DIR/phrase-0001.wav, ...,\n"
-           "                       as the phrase plays (a stop ends its file there)\n"
+           "  --wav DIR            one WAV file per utterance, DIR/phrase-0001.wav, ...,\n"
+           "                       as it plays (a stop ends its file there)\n"
            "  --wav-limit MB       stop writing WAV files once they hold MB megabytes in all\n"
            "                       (default 256)\n"
            "  --text               print 'say: TEXT' per phrase, 'set: rate N' etc. per\n"
@@ -31,7 +32,9 @@ const char* usage_text() {
            "stops at once and drops what is pending; 01h [+|-]digits letter sets s rate 0-9,\n"
            "p pitch 0-99, v volume 0-9, o voice 0-7, x tone 0-2 (b, f accepted), in either\n"
            "case; 01h @ restores the defaults. A new connection replaces the one before.\n"
-           "Exit status: 0 at the end of the input, 2 for a bad option, device or port.\n";
+           "Phrases that arrive while speech plays are joined into one utterance.\n"
+           "Exit status: 0 at the end of the input, 1 when a WAV file cannot be written,\n"
+           "2 for a bad option, device or port.\n";
 }
 
 namespace {
