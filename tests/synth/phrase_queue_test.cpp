@@ -39,9 +39,9 @@ TEST(PhraseQueue, JoinsWhatWaitsUnderOneVoice) {
         {"an empty phrase keeps a pause",
          {{"Vestrel installed"}, {"reeding", true}},
          {"Vestrel installed, reeding"}},
-        {"punctuation names keep a pause on both sides",
-         {{"ready"}, {"period", true}, {"Check"}, {"a"}, {"commar"}, {"b"}},
-         {"ready, period, Check a, commar, b"}},
+        {"a punctuation name is followed by a pause",
+         {{"ready"}, {"period", true}, {"Check", true}, {"a"}, {"commar"}, {"b"}},
+         {"ready period, Check a commar, b"}},
         {"no second pause after a stop espeak-ng pauses at",
          {{"ready."}, {"Check", true}},
          {"ready. Check"}},
@@ -187,8 +187,8 @@ TEST(PhraseQueue, TheEngineJoinsWhatComesWhileItSpeaks) {
           "2v two\r"},
          {"first", "one", "two"}},
         {"clause boundaries from the reader's framing",
-         {"first\r", PLAYING, "ready\r\rperiod\r\rCheck\r"},
-         {"first", "ready, period, Check"}},
+         {"first\r", PLAYING, "Exit\r\rready\r\rperiod\r\rCheck\r"},
+         {"first", "Exit, ready period, Check"}},
         {"letters typed with gaps stay separate", {"d\r", GAP, "i\r", GAP, "r\r"}, {"d", "i", "r"}},
     };
     for (const auto& c : cases) {

@@ -7,6 +7,7 @@
 #include "session.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -104,10 +105,56 @@ struct Stats {
     }
 };
 
+// One byte on a 9600-baud line of eight data bits and one stop bit.
+constexpr auto BYTE_TIME = std::chrono::microseconds(1042);
+
 const char* PHRASE = "Reading mode. The quick brown fox jumps over the lazy dog.";
 // Phrases of every kind: a sentence, single letters as typed, punctuation names, a number.
 const char* const SAYINGS[] = {PHRASE, "k",    "s", "period", "C",           "back slash",
                                "262",  "Exit", "t", "p",      "greater than"};
+
+// 01h N s: the rate command. Built by appending: GCC 12 at -O3 takes the literal-plus-string form
+// for an overlapping copy (a false -Werror=restrict).
+std::string rate_command(int rate) {
+    std::string command(1, '\x01');
+    command += std::to_string(rate);
+    command += 's';
+    return command;
+}
+
+// Prose as the reader sends it with punctuation named (its default): a phrase end for each
+// blank, and each punctuation mark said as its own phrase between phrase ends.
+std::string reader_stream(const std::string& prose) {
+    std::string out;
+    for (char c : prose) {
+        if (c == ' ') {
+            out += '\r';
+        } else if (c == '.' || c == ',') {
+            out += c == '.' ? "\r\rperiod\r" : "\r\rcommar\r";
+        } else {
+            out += c;
+        }
+    }
+    return out + "\r";
+}
+
+// The same words as one sentence: the stream's phrases with single blanks between them.
+std::string as_one_sentence(const std::string& stream) {
+    std::string out;
+    std::size_t from = 0;
+    for (std::size_t cr; (cr = stream.find('\r', from)) != std::string::npos; from = cr + 1) {
+        if (cr == from) continue;
+        if (!out.empty()) out += ' ';
+        out += stream.substr(from, cr - from);
+    }
+    return out + ".\r";
+}
+
+const char* const PROSE[] = {
+    "The printer is not ready. Check that it is switched on and has paper.",
+    "Volume in drive C has no label, and the directory holds twelve files, three of them "
+    "hidden, with four hundred kilobytes free.",
+};
 
 // One engine with its parser, as the program wires them.
 struct Rig {
@@ -150,7 +197,18 @@ int main(int argc, char** argv) {
     Probe probe;
     std::string long_text;
     for (int i = 0; i < 40; ++i) long_text += std::string(PHRASE) + " ";
-    Stats first, audible, lead, heard, stop_free, stop_mid, stop_tail;
+    Stats first, audible, lead, heard, stop_free, stop_mid, stop_tail, stop_joined;
+    struct Fluency {
+        const char* prose;
+        int rate;
+        double stream_ms, sentence_ms;
+        std::size_t utterances;
+        int runs;
+    };
+    std::vector<Fluency> fluency;
+    std::atomic<int> utterances{0};
+    std::atomic<bool> joined_playing{false};
+    Clock::time_point joined_start;
     int rate = 0;
 
     {
@@ -163,7 +221,7 @@ int main(int argc, char** argv) {
         rate = rig.engine->sample_rate();
         for (int r = 0; r < runs; ++r) {
             // Every rate in turn, and the kinds of phrase a screen reader says.
-            rig.feed("\x01" + std::to_string(r % 10) + "s" + SAYINGS[r % std::size(SAYINGS)]);
+            rig.feed(rate_command(r % 10) + SAYINGS[r % std::size(SAYINGS)]);
             probe.arm();
             Clock::time_point t0 = Clock::now();
             rig.feed("\r");
@@ -192,6 +250,13 @@ int main(int argc, char** argv) {
         auto sink = std::make_shared<PacedSink>(rate, std::chrono::milliseconds(60));
         EspeakConfig config;
         config.sink = sink;
+        config.on_utterance = [&](const Utterance& u) {
+            ++utterances;
+            if (u.phrases > 1 && !joined_playing) {
+                joined_start = Clock::now();
+                joined_playing = true;
+            }
+        };
         Rig rig;
         if (!rig.start(config)) return 2;
         for (int r = 0; r < runs; ++r) {
@@ -219,6 +284,62 @@ int main(int argc, char** argv) {
             rig.engine->wait_idle();
             stop_tail.add(ms(sink->silent_at(t0, held) - t0));
         }
+        // Feeds bytes as a 9600-baud line brings them; from the first carriage return until
+        // the device has played the last sample.
+        auto speak_line = [&](const std::string& bytes, bool paced) {
+            rig.engine->wait_idle();
+            std::this_thread::sleep_until(sink->drained_at() + std::chrono::milliseconds(20));
+            const Clock::time_point start = Clock::now();
+            Clock::time_point first_cr{};
+            for (std::size_t i = 0; i < bytes.size(); ++i) {
+                if (paced) std::this_thread::sleep_until(start + BYTE_TIME * i);
+                if (bytes[i] == '\r' && first_cr == Clock::time_point{}) first_cr = Clock::now();
+                rig.feed(std::string_view(bytes).substr(i, 1));
+            }
+            rig.engine->wait_idle();
+            return ms(sink->drained_at() - first_cr);
+        };
+        for (int r : {2, 5, 8}) {
+            rig.feed(rate_command(r));
+            for (const char* prose : PROSE) {
+                const std::string stream = reader_stream(prose);
+                Fluency f{prose, r, 0, 0, 0, 0};
+                for (int i = 0; i < std::max(1, runs / 10); ++i) {
+                    utterances = 0;
+                    f.stream_ms += speak_line(stream, true);
+                    f.utterances += static_cast<std::size_t>(utterances.load());
+                    f.sentence_ms += speak_line(as_one_sentence(stream), false);
+                    ++f.runs;
+                }
+                fluency.push_back(f);
+            }
+        }
+        rig.feed(rate_command(5));
+        // A stop while joined text plays: the whole joined utterance stops.
+        const std::string long_stream = reader_stream(std::string(PROSE[1]) + " " + PROSE[1]);
+        for (int r = 0; r < runs; ++r) {
+            rig.engine->wait_idle();
+            std::this_thread::sleep_until(sink->drained_at());
+            joined_playing = false;
+            const Clock::time_point start = Clock::now();
+            const auto wait = std::chrono::milliseconds(100 + (r * 7) % 50);
+            for (std::size_t i = 0; i < long_stream.size(); ++i) {
+                std::this_thread::sleep_until(start + BYTE_TIME * i);
+                rig.feed(std::string_view(long_stream).substr(i, 1));
+                if (joined_playing && Clock::now() > joined_start + wait) break;
+            }
+            const Clock::time_point give_up = Clock::now() + std::chrono::seconds(3);
+            while (!joined_playing && Clock::now() < give_up)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (!joined_playing) continue;
+            std::this_thread::sleep_until(joined_start + wait);
+            Clock::time_point t0 = Clock::now();
+            Clock::time_point held = sink->drained_at();
+            rig.feed("\x18");
+            rig.engine->wait_idle();
+            stop_joined.add(ms(sink->silent_at(t0, held) - t0));
+            rig.feed("\x18"); // drops the rest of the line that was being sent
+        }
     }
 
     const char* version = espeak_Info(nullptr);
@@ -231,5 +352,14 @@ int main(int argc, char** argv) {
     stop_free.print("18h -> synthesis stopped (no device)");
     stop_mid.print("18h -> silence, device, mid-phrase");
     stop_tail.print("18h -> silence, device, after the synthesis");
+    stop_joined.print("18h -> silence, device, joined text playing");
+    std::printf("prose lines of the reader's stream (9600 baud, device) against the same words "
+                "as one sentence:\n");
+    for (const Fluency& f : fluency) {
+        std::printf(
+            "  rate %d: %7.0f ms against %7.0f ms, %.2f times, %.1f utterances  \"%.30s...\"\n",
+            f.rate, f.stream_ms / f.runs, f.sentence_ms / f.runs, f.stream_ms / f.sentence_ms,
+            static_cast<double>(f.utterances) / f.runs, f.prose);
+    }
     return 0;
 }

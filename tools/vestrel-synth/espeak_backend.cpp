@@ -22,6 +22,11 @@ const char* const VOICES[8] = {"en-us",    "en-us+m3",    "en-us+f2",    "en-us+
 // fed in slices of 5 ms and a stop is looked for between them.
 constexpr int SLICE_MS = 5;
 
+// Before the device runs dry, this long is left to make the next utterance's first samples.
+constexpr auto GATHER_MARGIN = std::chrono::milliseconds(25);
+
+using Clock = std::chrono::steady_clock;
+
 // espeak-ng cannot be shut down and started again in one process (a second espeak_Terminate
 // hangs), so it is started once and kept.
 int start_espeak() {
@@ -190,7 +195,16 @@ void EspeakBackend::run() {
             if (sink_) sink_->flush();
             lock.lock();
             flush_ = false;
+            heard_until_ = Clock::now();
             if (queue_.empty()) idle_cv_.notify_all();
+            continue;
+        }
+        // While the device still plays what it was given, the rest of a line that is on its way
+        // has time to arrive and join; the device is fed again before it runs dry. After
+        // silence there is nothing to wait for.
+        const Clock::time_point gather_until = heard_until_ - GATHER_MARGIN;
+        if (Clock::now() < gather_until) {
+            work_cv_.wait_until(lock, gather_until, [this] { return quit_ || flush_; });
             continue;
         }
         // Everything that came while the last utterance played is joined into this one: the
@@ -292,12 +306,18 @@ void EspeakBackend::play(const std::int16_t* samples, std::size_t count) {
         for (std::size_t at = 0; at < count; at += slice_samples_) {
             if (generation_.load() != running_generation_) return;
             std::size_t n = std::min(slice_samples_, count - at);
-            if (sink_) sink_->write(samples + at, n);
+            if (sink_) {
+                sink_->write(samples + at, n);
+                // The device plays in real time from when it is given samples after silence.
+                const Clock::time_point now = Clock::now();
+                if (heard_until_ < now) heard_until_ = now;
+                heard_until_ += std::chrono::duration_cast<Clock::duration>(
+                    std::chrono::duration<double>(static_cast<double>(n) / sample_rate_));
+            }
             keep(samples + at, n);
         }
         return;
     }
-    using Clock = std::chrono::steady_clock;
     // How long n samples last on the WAV files' clock.
     auto lasting = [this](std::size_t n) {
         return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(

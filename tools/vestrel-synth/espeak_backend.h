@@ -93,6 +93,8 @@ class EspeakBackend : public SpeechBackend {
     std::uint64_t wav_bytes_ = 0; // written by this run, headers included
     bool wav_full_ = false;       // at the limit, or after a failure: no more files
     std::chrono::steady_clock::time_point wav_clock_; // when the last slice written ends
+    // When the device will have played all it was given, as far as this thread can tell.
+    std::chrono::steady_clock::time_point heard_until_;
 
     mutable std::mutex mutex_;
     std::condition_variable work_cv_, idle_cv_;

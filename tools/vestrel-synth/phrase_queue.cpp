@@ -65,10 +65,11 @@ bool PhraseQueue::take(Utterance& out) {
     while (!items_.empty() && items_.front().voice == out.voice &&
            joins_as_letters(last, items_.front().text)) {
         Item& next = items_.front();
-        // A clause boundary, or a punctuation name on either side, keeps a pause in the joined
-        // text: espeak-ng pauses at a comma without ending the sentence's intonation.
-        const bool clause =
-            next.after_pause || is_punctuation_name(last) || is_punctuation_name(next.text);
+        // A clause boundary keeps a pause in the joined text: espeak-ng pauses at a comma
+        // without ending the sentence's intonation. A punctuation name is said as dictated,
+        // with the pause after it only ("ready period, Check"), not on both sides.
+        const bool name = is_punctuation_name(next.text);
+        const bool clause = (next.after_pause && !name) || is_punctuation_name(last);
         out.text += clause && !ends_clause(last) ? ", " : " ";
         out.text += next.text;
         ++out.phrases;
