@@ -154,6 +154,23 @@ TEST(Input, ListenerWaitsForTheNextConnection) {
               notes.end());
 }
 
+// Peers that connected and talked before anything was read are read in turn, none lost.
+TEST(Input, ListenerReadsWaitingPeersInTurn) {
+    std::string error;
+    int port = 0;
+    auto src = open_listener(
+        {"127.0.0.1", 0}, [](const std::string&) {}, error, &port);
+    ASSERT_TRUE(src) << error;
+    int a = connect_to(port);
+    ASSERT_EQ(write(a, "first\r", 6), 6);
+    close(a);
+    int b = connect_to(port);
+    ASSERT_EQ(write(b, "second\r", 7), 7);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(read_n(*src, 13), "first\rsecond\r");
+    close(b);
+}
+
 // Each source tells when the bytes start to come from another peer, so that nothing half-sent
 // by the one before is carried over.
 TEST(Input, ListenerTellsWhenTheConnectionChanged) {

@@ -77,7 +77,7 @@ addrinfo* resolve(const HostPort& where, bool passive, std::string& error) {
 
 // One connection is read at a time. A connection counts only once it has sent something: one
 // that opens and closes in silence (a port scan, a probe) is forgotten, and cannot end a session
-// or displace the connection being read. A newer one that talks replaces the one being read,
+// or displace the connection being read. Another one that talks replaces the one being read,
 // since that one is then most likely half-open (a DOSBox that was killed, or a cable pulled),
 // and waiting for it to close would starve the newcomer; the bytes the old one had already
 // delivered are read first.
@@ -152,30 +152,28 @@ class Listener : public ByteSource {
             }
             return false;
         }
-        // The newest that talks wins; the silent ones before it go, and so do those that close.
-        for (std::size_t i = silent_.size(); i-- > 0;) {
+        // The first of them to talk is taken (oldest first, so that none is read out of turn),
+        // and those that close in silence are forgotten.
+        for (std::size_t i = 0; i < silent_.size(); ++i) {
             if (fds[2 + i].revents == 0) continue;
             char probe;
             ssize_t n = ::recv(silent_[i], &probe, 1, MSG_PEEK | MSG_DONTWAIT);
-            if (n > 0) {
-                next_ = silent_[i];
-                for (std::size_t j = 0; j < i; ++j) ::close(silent_[j]);
-                silent_.erase(silent_.begin(),
-                              silent_.begin() + static_cast<std::ptrdiff_t>(i) + 1);
-                if (client_ < 0) {
-                    client_ = next_;
-                    next_ = -1;
-                    return false;
-                }
-                int queued = 0;
-                if (::ioctl(client_, FIONREAD, &queued) != 0 || queued < 0) queued = 0;
-                old_bytes_ = static_cast<std::size_t>(queued);
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) continue;
+            const int fd = silent_[i];
+            silent_.erase(silent_.begin() + static_cast<std::ptrdiff_t>(i));
+            if (n <= 0) {
+                ::close(fd);
+                notify_("a connection closed without sending anything");
                 return false;
             }
-            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) continue;
-            ::close(silent_[i]);
-            silent_.erase(silent_.begin() + static_cast<std::ptrdiff_t>(i));
-            notify_("a connection closed without sending anything");
+            if (client_ < 0) {
+                client_ = fd;
+                return false;
+            }
+            next_ = fd;
+            int queued = 0;
+            if (::ioctl(client_, FIONREAD, &queued) != 0 || queued < 0) queued = 0;
+            old_bytes_ = static_cast<std::size_t>(queued);
             return false;
         }
         return client_ >= 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
