@@ -22,9 +22,11 @@ writes WAV files and prints what it says). Closing DOSBox ends vestrel-synth.
                    at the DOS prompt: dir Enter (the listing is spoken), Alt+2
                    (reading mode), Alt+L, U, U, Alt+L, Enter (leave it), Alt+L
                    (a hot key), exit Enter
-  --wav DIR        speech to WAV files in DIR instead of the sound device (its
-                   old phrase-*.wav files are removed first); without a sound
-                   device this is the default, with DIR = BUILD/speech
+  --wav DIR        speech to WAV files in DIR instead of the sound device, one
+                   file per utterance (the words that arrive while one plays
+                   are joined into the next); its old phrase-*.wav files are
+                   removed first. Without a sound device this is the default,
+                   with DIR = BUILD/speech
   --build-dir DIR  the build folder (default: build)
   --no-build       install nothing and build nothing; use the build folder as it is
   --sim [OPTIONS]  instead: one start of Vestrel on the simulated PC with the bundled

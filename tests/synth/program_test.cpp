@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 namespace vsynth {
@@ -215,7 +216,15 @@ TEST(Program, AFullDiskForWavFilesIsReported) {
 // A flood of text grows nothing: what waits to be spoken is bounded, and the oldest goes first.
 TEST(Program, AFloodKeepsTheResidentSizeFlat) {
     // The flood is made by the shell, so that the test's own memory is not counted in the
-    // program's (a forked child starts with its parent's pages).
+    // program's (a forked child starts with its parent's pages). Under the address sanitizer,
+    // freed memory is held back on purpose; without that quarantine the figure is the
+    // program's own.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    setenv("ASAN_OPTIONS",
+           (std::string(asan != nullptr ? asan : "") +
+            ":quarantine_size_mb=0:thread_local_quarantine_size_kb=0")
+               .c_str(),
+           1);
     auto peak_kb = [](int megabytes) {
         test::TempDir dir;
         test::RunResult r = test::run_program(
@@ -229,6 +238,10 @@ TEST(Program, AFloodKeepsTheResidentSizeFlat) {
         return r.max_rss_kb;
     };
     const long small = peak_kb(0), big = peak_kb(24);
+    if (asan != nullptr)
+        setenv("ASAN_OPTIONS", asan, 1);
+    else
+        unsetenv("ASAN_OPTIONS");
     EXPECT_LT(big, small + 4 * 1024) << "from " << small << " KB to " << big << " KB";
     std::printf("peak resident size: %ld KB, after a 24 MB flood %ld KB\n", small, big);
 }
