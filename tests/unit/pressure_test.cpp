@@ -102,24 +102,30 @@ TEST_F(PressureTest, AFloodWithTheWatchOnLeavesNoLineOnTheScreenUnheard) {
     for (int i = 400 - 24; i < 400; ++i) EXPECT_TRUE(heard.count(i)) << i;
 }
 
-// A key typed while the watch is still working through a long report stops it: nothing
-// the watch held back is spoken after the stop string; later output is.
+// A key typed while the watch is still working through a long report stops it, and so
+// does Alt+M: nothing the watch held back is spoken after the stop string; later output
+// is.
 TEST_F(PressureTest, ACutOffDropsWhatTheWatchStillHolds) {
-    watch(true);
-    app_cursor(24, 0);
-    for (int i = 100; i < 124; ++i) sim::app_direct(line(i) + " " + std::string(30, 'x') + "\r\n");
-    ticks(6);
-    std::string before = speech();
-    ASSERT_NE(before.find("row"), std::string::npos) << before;
-    ASSERT_EQ(before.find("123"), std::string::npos) << "more than the buffer holds";
-    queue("x");
-    sim::app_run();
-    ticks(200);
-    std::string after = speech();
-    size_t stop = after.find("\\x18");
-    ASSERT_NE(stop, std::string::npos) << after;
-    EXPECT_EQ(after.find("row", stop), std::string::npos) << after;
-    sim::app_direct("later");
-    ticks(12);
-    EXPECT_NE(speech().find("later"), std::string::npos);
+    for (const char* key : {"x", "alt+m"}) {
+        SCOPED_TRACE(key);
+        boot(screen());
+        watch(true);
+        app_cursor(24, 0);
+        for (int i = 100; i < 124; ++i)
+            sim::app_direct(line(i) + " " + std::string(30, 'x') + "\r\n");
+        ticks(6);
+        std::string before = speech();
+        ASSERT_NE(before.find("row"), std::string::npos) << before;
+        ASSERT_EQ(before.find("123"), std::string::npos) << "more than the buffer holds";
+        queue(key);
+        sim::app_run();
+        ticks(200);
+        std::string after = speech();
+        size_t stop = after.find("\\x18");
+        ASSERT_NE(stop, std::string::npos) << after;
+        EXPECT_EQ(after.find("row", stop), std::string::npos) << after;
+        sim::app_direct("later");
+        ticks(12);
+        EXPECT_NE(speech().find("later"), std::string::npos);
+    }
 }
