@@ -30,7 +30,9 @@ struct TextScreen {
 
 // The screen watch keeps a signature of each watched row, never the text itself, and a
 // bit for each cell whose text has been heard since the row was signed.
-enum : int { WATCH_ROWS = 50, WATCH_TYPED = 8, WATCH_COLS = 80, WATCH_ROW_BITS = WATCH_COLS / 8 };
+// Typed keys are kept from one report to the next: at 40 keys a second, half a second's
+// (the longest a report waits while the screen keeps changing) is 20.
+enum : int { WATCH_ROWS = 50, WATCH_TYPED = 32, WATCH_COLS = 80, WATCH_ROW_BITS = WATCH_COLS / 8 };
 
 // The text screen the signatures belong to, and the part of it watched (the output
 // window, clamped to the screen).
@@ -52,6 +54,11 @@ struct LiveRow {
     uint8_t text[WATCH_COLS] = {};
 };
 
+// A key the typing echo spoke, and the cell the program echoes it to: the cursor then.
+struct TypedKey {
+    uint8_t ch = 0, row = 0, col = 0;
+};
+
 struct WatchState {
     uint16_t sig[WATCH_ROWS] = {}; // each row as it was when the watch last reported
     uint32_t sig_total = 0;        // the whole watched screen then, as a look hashes it
@@ -66,13 +73,13 @@ struct WatchState {
     uint8_t spoke = 0;       // the watch's speech may still be going out
     uint8_t edited = 0;      // 1 + the row Backspace or Del was typed on since the last report
     uint8_t typed_count = 0; // characters the typing echo spoke since the last report
-    uint8_t typed[WATCH_TYPED] = {};
-    uint8_t append_at = 0;         // of the row just signed: the column after its old text
-    uint8_t last_col = 0;          // and its last non-blank column
-    uint16_t row_at = 0;           // and where its first cell lies in video memory
-    uint8_t skip = 0, started = 0; // of the row being spoken
-    uint8_t at = 0;                // the old row a report compares the row with
-    uint8_t marked = 0;            // a cell is marked heard
+    TypedKey typed[WATCH_TYPED];
+    uint8_t append_at = 0; // of the row just signed: the column after its old text
+    uint8_t last_col = 0;  // and its last non-blank column
+    uint16_t row_at = 0;   // and where its first cell lies in video memory
+    uint8_t started = 0;   // of the row being spoken
+    uint8_t at = 0;        // the old row a report compares the row with
+    uint8_t marked = 0;    // a cell is marked heard
     // The row the screen echo wrote last (0xFF: none since a scroll), and whether the
     // watch speaks that row instead, in column order, with text before the write that
     // has not been spoken.

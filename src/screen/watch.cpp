@@ -141,43 +141,39 @@ bool fell_behind(uint8_t r) {
     return false;
 }
 
+// The typed keys the program has echoed on the row row_sig signed last, which the report
+// compares with the old row w.at: each key at the cell it was typed at, when the cell
+// holds it, is marked heard, as the typing echo has spoken it.
+void mark_typed() {
+    WatchState& w = ws();
+    for (uint8_t i = 0; i < w.typed_count; ++i) {
+        const TypedKey& t = w.typed[i];
+        if (t.row != w.at || t.col < w.shape.left || t.col > w.shape.right || cell(t.col) != t.ch)
+            continue;
+        w.heard[t.row][t.col >> 3] = uint8_t(w.heard[t.row][t.col >> 3] | 1 << (t.col & 7));
+        w.marked = 1;
+    }
+}
+
 // Speaks the row row_sig signed last from column `from` to its last non-blank one,
 // trimmed, and without what the screen echo and the typing echo have already spoken
-// (the cells marked heard, and the typed keys when
-// the row ends with them (a command line typed before the prompt was read), else those
-// it starts with. Each row goes whole or, when the transmit buffer has no room for it,
-// not at all: false then, and the row waits for a later report (unless it could never
-// fit, the buffer being empty).
+// (the cells marked heard). Each row goes whole or, when the transmit buffer has no
+// room for it, not at all: false then, and the row waits for a later report (unless it
+// could never fit, the buffer being empty).
 bool speak_row(int16_t from) {
     WatchState& w = ws();
     int16_t last = w.last_col;
-    uint8_t k = w.typed_count;
-    for (; last >= from; --last) {
-        uint8_t ch = unheard_cell(last);
-        if (ch <= BLANK) continue;
-        if (k == 0 || ch != w.typed[k - 1]) break;
-        --k;
-    }
-    if (k)
-        last = w.last_col;
-    else
-        w.typed_count = 0;
-    // w.skip: typed keys passed over at the row's start; w.started: the row's speech
-    // has begun (2 when the transmit buffer was empty then).
-    w.skip = w.started = 0;
+    while (last >= from && unheard_cell(last) <= BLANK) --last;
+    // w.started: the row's speech has begun (2 when the transmit buffer was empty then).
+    w.started = 0;
     for (int16_t c = from; c <= last; ++c) {
         uint8_t ch = unheard_cell(c);
         if (!w.started) {
             if (ch <= BLANK) continue;
-            if (w.skip < w.typed_count && ch == w.typed[w.skip]) {
-                ++w.skip;
-                continue;
-            }
             begin_row();
         }
         speak_char(ch, false);
     }
-    if (w.skip) w.typed_count = 0;
     return end_row();
 }
 
@@ -288,6 +284,7 @@ void judge_lost(uint8_t r, bool matched) {
                     judge_lost(r, matched);
                     row_sig(r, old);
                 }
+                mark_typed();
                 // A row rewritten in place (not grown, not scrolled in) may be live.
                 LiveRow* l = (old != 0 || !w.scrolled) && w.at == r && w.append_at == s.left
                                  ? live_row(r, h)
@@ -563,8 +560,23 @@ void watch_typed(uint16_t ch) {
     WatchState& w = ws();
     // The line edited is the one the cursor is on now; by the time of the report the
     // cursor may have gone on to a new prompt, which is read.
-    if (ch == KEY_BACKSPACE) w.edited = uint8_t(seam_far_byte(BDA_SEG, BDA_CURSOR + 1) + 1);
-    if (ch > BLANK && w.typed_count < WATCH_TYPED) w.typed[w.typed_count++] = uint8_t(ch);
+    uint8_t row = seam_far_byte(BDA_SEG, BDA_CURSOR + 1), col = seam_far_byte(BDA_SEG, BDA_CURSOR);
+    if (ch == KEY_BACKSPACE) {
+        w.edited = uint8_t(row + 1);
+        if (w.typed_count) --w.typed_count; // the key rubbed out
+    }
+    if (ch <= BLANK) return;
+    // A key read before the program echoed the one before it goes to the next cell.
+    if (w.typed_count) {
+        const TypedKey& before = w.typed[w.typed_count - 1];
+        if (before.row == row && before.col >= col) col = uint8_t(before.col + 1);
+    }
+    if (w.typed_count == WATCH_TYPED) {
+        // The oldest key goes; a report comes long before that at any typing speed.
+        __builtin_memmove(w.typed, w.typed + 1, sizeof w.typed - sizeof w.typed[0]);
+        --w.typed_count;
+    }
+    w.typed[w.typed_count++] = {uint8_t(ch), row, col};
 }
 
 void watch_cut_off() {

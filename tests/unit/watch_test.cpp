@@ -483,3 +483,52 @@ TEST_F(HighlightTest, ColoursChangingWithNoKeyAreNotSpoken) {
     for (const char* item : ITEMS) items += count_of(said, item);
     EXPECT_LE(items, 1) << said;
 }
+
+// Typed keys are left out only at the cells the program echoed them to: a title that
+// ends with the letters just typed is read whole.
+TEST_F(WatchTest, TextEndingWithTheKeysTypedIsReadWhole) {
+    app_cursor(10, 0);
+    direct("C:\\>");
+    ticks(6);
+    speech();
+    for (const char* k : {"m", "e", "n", "u", "enter"}) {
+        press(k);
+        uint8_t ch = lo(app_read());
+        direct(ch == '\r' ? "\r\n" : std::string(1, char(ch)));
+    }
+    // The program clears the screen and draws its title.
+    for (int r = 0; r < 25; ++r) sim::video_put(r, 0, std::string(80, ' '));
+    app_cursor(0, 0);
+    direct("Main menu\r\n");
+    speech();
+    ticks(10);
+    EXPECT_EQ(speech(), row_said("Main menu"));
+}
+
+// A line typed at 40 keys a second, each key echoed straight into video memory as the
+// program gets it: only the typing echo is heard, no part of the line a second time.
+TEST_F(WatchTest, FastTypingIsNotReadBack) {
+    const std::string line = "the quick brown fox jumps over the lazy dog";
+    auto run = [&](bool watch) {
+        boot(screen());
+        vr().settings.rs.screen_watch = watch ? SCREEN_WATCH_ON : SCREEN_WATCH_OFF;
+        app_cursor(10, 0);
+        direct("C:\\>");
+        ticks(6);
+        speech();
+        // A tick (18.2 a second) after every 2.2 keys on average.
+        for (size_t i = 0, due = 0; i < line.size(); ++i, due += 182) {
+            press(line[i] == ' ' ? "space" : std::string(1, line[i]));
+            direct(std::string(1, char(lo(app_read()))));
+            if (due >= 400) {
+                ticks(1);
+                due -= 400;
+            }
+        }
+        ticks(20);
+        return speech();
+    };
+    std::string typed = run(false);
+    EXPECT_NE(typed.find("l\\ra\\rz\\ry"), std::string::npos) << typed;
+    EXPECT_EQ(run(true), typed);
+}
