@@ -2,6 +2,7 @@
 // ("line 17 alpha beta gamma") through the BIOS teletype output (INT 10h AH 0Eh) as
 // fast as it can, as every console write on a real DOS does; "FLOOD C" rewrites a status
 // row straight in video memory once a second for ten seconds, as a program's clock does.
+// With a second argument it then waits for a key.
 // Both then wait five seconds for speech to catch up, and COM1 carries "}" after. No
 // mark goes before: a send through the BIOS would leave the port's transmit interrupt
 // off, and Vestrel's bytes on its firmware path.
@@ -61,6 +62,7 @@ int vestrel_main() {
         lines(uint16_t(n));
     else
         clock();
+    if (seam_argc() > 1) tool_int(0x16, 0x0000); // a key, read as a program waits for one
     wait_ticks(91);
     tool_mark_com1('}');
     return 0;

@@ -319,7 +319,8 @@ def case_flood(build, c):
     """FLOOD writes 300 numbered lines through the BIOS teletype output, faster than
     speech: with plain VESTREL (screen echo auto) and with VESTREL -w, COM1 carries only
     whole words of them, no line twice, and the word skipped where lines went unheard;
-    with the watch on the last line is heard. With the watch on, a status row whose
+    with the watch on the last line is heard, and a key typed while the watch reads out
+    the last screen stops it, nothing of it heard after. With the watch on, a status row whose
     clock FLOOD rewrites every second for ten seconds is heard whole once, then only
     its changed words, at most every five seconds."""
     words = {"line", "alpha", "beta", "gamma", "skipped"}
@@ -341,6 +342,14 @@ def case_flood(build, c):
             c.equal(start + ": the last line heard", "300" in numbers, True)
         print("%s: %d phrases, %d lines heard, skipped %d times"
               % (start, len(said), len(numbers), said.count("skipped")))
+    # A key typed while the watch reads out the last screen of the flood stops it: after
+    # the stop byte COM1 carries the key's echo and nothing of the lines.
+    blocks, synth = run(build, ["VESTREL -w", "FLOOD 300 k"], "--keys", "2:{skipped\\rline} x",
+                        tools=["FLOOD.COM"])
+    text = "".join(synth)
+    stop = text.rfind("\\x18")
+    after = phrases([text[stop:]]) if stop >= 0 else None
+    c.equal("after a key during the report", after, ["x", "}"])
     blocks, synth = run(build, ["VESTREL -w", "FLOOD C"], tools=["FLOOD.COM"])
     m = re.search(r"^(.*)\}", "".join(synth))
     said = phrases([m.group(1)]) if m else []
