@@ -1,5 +1,6 @@
 // The hook framework on the simulated PC: block format, detection, the dispatcher's
 // nesting and slices, the frame's way in and out, and chaining.
+#include "hooks/dispatch_frame.h"
 #include "hooks/hook_framework.h"
 #include "platform/bios.h"
 #include "platform/dos.h"
@@ -181,6 +182,8 @@ TEST_F(HookTest, HandlerGetsTheInterruptedCodesFrameOnItsSlice) {
         EXPECT_EQ(fa.seg, base.seg);
         EXPECT_GE(fa.off, base.off);
         EXPECT_LE(fa.off + sizeof(HookRegs), b->stack_top);
+        // Where the real-mode dispatcher puts it: the low end of its record at the top.
+        EXPECT_EQ(fa.off, b->stack_top - sizeof(DispatchTop));
     };
     Regs r{0x0101, 0x0202, 0x0303, 0x0404, 0x0505, 0x0606, 0x0707, 0x0808, 0x0909, 0x0AD5};
     sim::set_irq(true);

@@ -189,9 +189,15 @@ void dispatch(FarPtr at, Regs& r) {
     g_active.push_back({block, level, entry_stack, entry_code, g_stack_limit});
     set_irq(entry_if); // the handler runs with the interrupted code's interrupt flag
 
-    // The frame at the top of the slice (kept word-aligned).
-    g_stack.off = uint16_t((g_stack.off - sizeof(HookRegs)) & ~1u);
-    auto* frame = reinterpret_cast<HookRegs*>(mem() + linear(g_stack));
+    // The dispatcher's record at the top of the slice (kept word-aligned), the frame at
+    // its low end: the interrupted SS:SP above the frame as on DOS (the upper register
+    // halves, FS and GS have no part in the simulated PC and stay 0).
+    g_stack.off = uint16_t((g_stack.off - sizeof(DispatchTop)) & ~1u);
+    auto* top = reinterpret_cast<DispatchTop*>(mem() + linear(g_stack));
+    *top = DispatchTop{};
+    top->sp = interrupted.off;
+    top->ss = interrupted.seg;
+    HookRegs* frame = &top->frame;
     hook_frame_take(*frame, r);
     frame->ss = ss;
     frame->ip = peek16(ss, uint16_t(frame_at + offsetof(InterruptFrame, ip)));

@@ -75,6 +75,7 @@ struct Env {
 };
 HookRegs g_frame;
 Env g_env;
+uint16_t g_frame_below_top; // how far below the slice's top the handler found its frame
 
 struct LimitSeen {
     int refused_int, refused_calls, refused_chain, frame_kept, issued_int, issued_calls;
@@ -227,6 +228,7 @@ void handler60(HookRegs* f, HookBlock* b) {
     case M_SEE:
         g_frame = *f;
         g_env = env_now();
+        g_frame_below_top = uint16_t(b->stack_top - far_address(f).off);
         break;
     case M_WRITE:
         f->ax = 0;
@@ -364,6 +366,8 @@ void test_frame() {
               "frame: cs:ip of the instruction after the INT");
         check((f.flags & FLAGS_SEEN) == (flags & FLAGS_SEEN), "frame: the interrupted flags");
         check(f.sp == uint16_t(out.sp_int - 6), "frame: sp is the return frame's address");
+        check(g_frame_below_top == sizeof(DispatchTop),
+              "frame: at the low end of the dispatcher's record at the slice's top");
         check(g_env.ds == g_blk60.handler_ds && g_env.es == g_blk60.handler_es &&
                   g_env.ss == g_blk60.stack_base.seg,
               "frame: the handler's DS, ES and SS");
