@@ -8,7 +8,7 @@
 # from the resident start (after the entry stub) to the same break. The start-up part
 # (com.ld) is not kept in either.
 # The screen watch's share of the resident part comes from the link map (MAP): the
-# sections of its module kept in the link, the size of its record (the absolute symbol
+# sections of its modules kept in the link, the size of its records (the absolute symbol
 # size_watch_record), the functions elsewhere that exist for it alone (WATCH_ONLY, by
 # nm) and the calls into it from other modules (their instructions, by objdump).
 # Also writes STACK: every function's stack use from the compiler's -fstack-usage

@@ -33,7 +33,8 @@ STARTUP_CODE [[gnu::used]] static void build_symbols() {
         ".globl budget_dispatch_top\n\t.set budget_dispatch_top, %c4\n\t"
         ".globl budget_seam_call_bytes\n\t.set budget_seam_call_bytes, %c5"
         :
-        : "i"(sizeof(WatchState)), "i"(int(HOOK_SLICE_SIZE)), "i"(DOS_BIOS_STACK_SHARE),
-          "i"(sizeof(DispatchSlots)), "i"(int(DISPATCH_SLICE_BYTES)), "i"(DOS_SEAM_CALL_BYTES));
+        : "i"(sizeof(WatchState) + sizeof(WatchColours)), "i"(int(HOOK_SLICE_SIZE)),
+          "i"(DOS_BIOS_STACK_SHARE), "i"(sizeof(DispatchSlots)), "i"(int(DISPATCH_SLICE_BYTES)),
+          "i"(DOS_SEAM_CALL_BYTES));
     hook_rows<HOOK_COUNT>();
 }
