@@ -250,6 +250,13 @@ TEST(SettingsTool, SetKeepsTheFileAsItIs) {
     EXPECT_TRUE(S_ISLNK(st.st_mode)) << "still a link";
     EXPECT_EQ(uint8_t(d.read("a.vrs").at(10)), 2) << "the target changed";
     EXPECT_EQ(mode_of(f), mode_t(0600));
+    ASSERT_EQ(symlink("new.vrs", (d.path + "/ahead.vrs").c_str()), 0);
+    ASSERT_EQ(run_tool("set " + d.path + "/ahead.vrs sounds=off"), 0);
+    ASSERT_EQ(lstat((d.path + "/ahead.vrs").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << "a link to a file not yet made";
+    EXPECT_EQ(d.read("new.vrs").size(), size_t(SETTINGS_FILE_BYTES));
+    std::remove((d.path + "/ahead.vrs").c_str());
+    std::remove((d.path + "/new.vrs").c_str());
     const std::string before = d.read("a.vrs");
 
     chmod(f.c_str(), 0444);

@@ -100,19 +100,24 @@ bool read_whole(const char* path, std::vector<uint8_t>* out, std::string* error)
     return !failed;
 }
 
-// The file a path names, through symbolic links, so that a link stays a link and its
-// target gets the new bytes.
-std::string resolved(const char* path) {
-    char* real = realpath(path, nullptr);
-    if (!real) return path;
-    std::string out = real;
-    std::free(real);
-    return out;
-}
-
 std::string folder_of(const std::string& path) {
     size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The file a path names, through symbolic links (one to a file not yet made too), so
+// that a link stays a link and its target gets the new bytes.
+std::string resolved(const char* path) {
+    std::string at = path;
+    struct stat st {};
+    for (int hops = 0; hops < 40 && lstat(at.c_str(), &st) == 0 && S_ISLNK(st.st_mode); ++hops) {
+        std::vector<char> to(size_t(st.st_size > 0 ? st.st_size : 4096) + 1);
+        ssize_t n = readlink(at.c_str(), to.data(), to.size() - 1);
+        if (n <= 0) break;
+        std::string target(to.data(), size_t(n));
+        at = target[0] == '/' ? target : folder_of(at) + "/" + target;
+    }
+    return at;
 }
 
 // The new bytes go into a file without a name in the target's folder (gone by itself
