@@ -457,7 +457,13 @@ void watch_key_wait() {
 }
 
 void watch_auto_read(uint8_t said) {
+    WatchState& w = ws();
     vr().screen.colours.said = said;
+    // A read at a cursor parked below the screen, or of a blank row, said nothing of the
+    // screen: what the program wrote meanwhile (a help line beside a menu) is still new.
+    uint8_t row = seam_far_byte(BDA_SEG, BDA_CURSOR + 1);
+    if (!w.fresh && !w.busy && (row >= w.shape.screen.rows || (said && row_sig(row, 0) == 0)))
+        return;
     watch_restart();
 }
 

@@ -28,8 +28,9 @@ void watch_key_given();
 // The program waits for its next key: its answer to the last one is on the screen.
 void watch_key_wait();
 // The automatic read after a cursor key has said 1 + this row (COLOURS_SAID_ALL: the
-// highlighted text): a highlight moved there is not said again; the screen as it is
-// becomes the starting point.
+// highlighted text; 0: a character or a word): a highlight moved there is not said
+// again; unless the cursor is below the screen or the row read is blank, the screen as
+// it is becomes the starting point.
 void watch_auto_read(uint8_t said);
 // A key was typed: the watch's speech still going out is cut off.
 void watch_cut_off();

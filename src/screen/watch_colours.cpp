@@ -181,6 +181,7 @@ void colours_check(bool settled) {
     }
     Run run = {COLOURS_NO_ROW, 0, 0};
     if (any) run = find_run(false);
+    __builtin_memset(h.rows, 0, sizeof h.rows); // marks for the next report
     if (run.row == COLOURS_NO_ROW) {
         // The program may still be drawing; once it waits for a key, it is done.
         if (settled) h.key = 0;

@@ -532,3 +532,19 @@ TEST_F(WatchTest, FastTypingIsNotReadBack) {
     EXPECT_NE(typed.find("l\\ra\\rz\\ry"), std::string::npos) << typed;
     EXPECT_EQ(run(true), typed);
 }
+
+// A menu that shows a line of help for the selected item: Down names the item, then
+// the new help line is read.
+TEST_F(HighlightTest, TheItemAndItsHelpLineAreBothRead) {
+    draw_menu(0);
+    sim::video_put(20, 0, "Opens a file");
+    ticks(10);
+    speech();
+    park_cursor();
+    move("down", 0);
+    sim::video_put(20, 0, "Saves the file");
+    sim::queue_ticks(20);
+    queue("x");
+    EXPECT_EQ(app_read(), 0x2D78);
+    EXPECT_EQ(heard(speech()), "Save file Saves the file x");
+}
