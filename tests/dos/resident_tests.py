@@ -391,6 +391,25 @@ def case_menu(build, c):
             ["Open", "file", "Save", "file", "Print", "Save", "file"])
 
 
+def case_watch_fast_typing(build, c):
+    """A command typed at 40 keys a second at the DOS prompt with the screen watch on:
+    each key is heard once, from the typing echo, no part of the command line again;
+    then the command's output."""
+    line = "echo jumps over the lazy dog"
+    keys = "{greater than} " + " ".join("space" if k == " " else k for k in line) + " enter"
+    keys += " {dog} e x i t enter"
+    _, synth = run(build, ["VESTREL -w", "COMMAND"], "--screen", "--keys", "2:" + keys,
+                   "--key-delay", "0.025")
+    said = phrases(synth)
+    typed = [k for k in line if k != " "]
+    start = len(said) - 1 - said[::-1].index("e") if "e" in said else 0
+    while start > 0 and said[start:start + 4] != typed[:4]:
+        start -= 1
+    c.equal("the keys, each once", said[start:start + len(typed)], typed)
+    c.equal("then the output", said[start + len(typed):start + len(typed) + 5],
+            ["jumps", "over", "the", "lazy", "dog"])
+
+
 def case_settings(build, c):
     """The settings dialogue (Ctrl+F in reading mode) at the DOS prompt: save A.SET,
     change the screen echo, save B.SET, load A.SET back; the next Ctrl+O proves the
