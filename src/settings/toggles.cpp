@@ -4,6 +4,7 @@
 
 #include "commands/event_hooks.h"
 #include "platform/bios.h"
+#include "platform/hw/keyboard.h"
 #include "platform/resident.h"
 #include "speech/speak.h"
 #include "speech/synth.h"
@@ -92,8 +93,10 @@ struct [[gnu::packed]] LockKeyWord {
     uint8_t bit;
     const char* word;
 };
-constexpr LockKeyWord kKeysOnWords[] = {
-    {0x10, "scroll "}, {0x20, "number "}, {0x40, "caps "}, {0x80, "insert "}};
+constexpr LockKeyWord kKeysOnWords[] = {{LOCK_SCROLL, "scroll "},
+                                        {LOCK_NUM, "number "},
+                                        {LOCK_CAPS, "caps "},
+                                        {LOCK_INSERT, "insert "}};
 
 // One bit each, from the lowest up: the lock and insert states are said in bit order.
 constexpr bool single_bits_rising() {
