@@ -150,6 +150,24 @@ std::string as_one_sentence(const std::string& stream) {
     return out + ".\r";
 }
 
+// The stream with each phrase an utterance of its own, for comparison: a pitch step of one
+// between phrases, too small to hear, keeps them from being joined.
+std::string unjoined(const std::string& stream) {
+    std::string out;
+    bool up = false;
+    for (char c : stream) {
+        out += c;
+        if (c != '\r') continue;
+        out += up ? "\x01"
+                    "50p"
+                  : "\x01"
+                    "51p";
+        up = !up;
+    }
+    return out + "\x01"
+                 "50p";
+}
+
 const char* const PROSE[] = {
     "The printer is not ready. Check that it is switched on and has paper.",
     "Volume in drive C has no label, and the directory holds twelve files, three of them "
@@ -201,7 +219,7 @@ int main(int argc, char** argv) {
     struct Fluency {
         const char* prose;
         int rate;
-        double stream_ms, sentence_ms;
+        double stream_ms, sentence_ms, unjoined_ms;
         std::size_t utterances;
         int runs;
     };
@@ -303,12 +321,13 @@ int main(int argc, char** argv) {
             rig.feed(rate_command(r));
             for (const char* prose : PROSE) {
                 const std::string stream = reader_stream(prose);
-                Fluency f{prose, r, 0, 0, 0, 0};
+                Fluency f{prose, r, 0, 0, 0, 0, 0};
                 for (int i = 0; i < std::max(1, runs / 10); ++i) {
                     utterances = 0;
                     f.stream_ms += speak_line(stream, true);
                     f.utterances += static_cast<std::size_t>(utterances.load());
                     f.sentence_ms += speak_line(as_one_sentence(stream), false);
+                    f.unjoined_ms += speak_line(unjoined(stream), true);
                     ++f.runs;
                 }
                 fluency.push_back(f);
@@ -357,9 +376,10 @@ int main(int argc, char** argv) {
                 "as one sentence:\n");
     for (const Fluency& f : fluency) {
         std::printf(
-            "  rate %d: %7.0f ms against %7.0f ms, %.2f times, %.1f utterances  \"%.30s...\"\n",
+            "  rate %d: %7.0f ms against %7.0f ms, %.2f times, %.1f utterances (each phrase "
+            "alone: %.2f times)  \"%.30s...\"\n",
             f.rate, f.stream_ms / f.runs, f.sentence_ms / f.runs, f.stream_ms / f.sentence_ms,
-            static_cast<double>(f.utterances) / f.runs, f.prose);
+            static_cast<double>(f.utterances) / f.runs, f.unjoined_ms / f.sentence_ms, f.prose);
     }
     return 0;
 }

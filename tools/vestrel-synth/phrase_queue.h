@@ -35,7 +35,8 @@ class PhraseQueue {
     explicit PhraseQueue(std::size_t limit = QUEUE_LIMIT) : limit_(limit) {}
 
     // Queues a phrase to be spoken with voice; after_pause: a clause boundary lies before it.
-    // The oldest phrases are dropped to make room; their texts go to dropped, oldest first.
+    // The oldest phrases are dropped to make room; their texts go to dropped, oldest first. A
+    // phrase longer than the limit (the parser's phrases are far shorter) waits alone.
     void push(std::string_view text, bool after_pause, const Voice& voice,
               std::vector<std::string>* dropped = nullptr);
     void clear();
