@@ -104,4 +104,6 @@
     X(UART_IIR_ID_MASK, UART_IIR_ID_MASK)                                                          \
     X(UART_IIR_THRE, UART_IIR_THRE)                                                                \
     X(PIC_COMMAND, PIC_COMMAND)                                                                    \
-    X(PIC_EOI, PIC_EOI)
+    X(PIC_EOI, PIC_EOI)                                                                            \
+    /* The screen watch's hash */                                                                  \
+    X(SEAM_CELLS_FACTOR, SEAM_CELLS_FACTOR)

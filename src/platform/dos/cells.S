@@ -2,7 +2,10 @@
    cells in video memory, read in place (seam.h, seam_cells_hash). Called from -m16
    C++ with -mregparm=3: AX the segment, DX the offset, CX the number of cells; the
    hash comes back in EAX. EBX and ESI are kept;
-   FS is free (the hook dispatcher restores the interrupted program's). */
+   FS is free (the hook dispatcher restores the interrupted program's). The factor comes
+   from seam.h through asm_offsets.h. */
+
+#include "asm_offsets.h"
 
 #undef i386
 
@@ -20,7 +23,7 @@ seam_cells_hash:
     pushl %ebx
     movw %dx, %si
 1:  movzbl %fs:(%si), %ebx
-    imull $0x01000193, %eax, %eax  /* SEAM_CELLS_FACTOR */
+    imull $SEAM_CELLS_FACTOR, %eax, %eax
     addl %ebx, %eax
     addw $2, %si
     loop 1b
