@@ -7,7 +7,7 @@ endif()
 foreach(case hooktest residency no_memory hidden_copy prompt screen_echo settings settings_tool reading_extras
              peek_count review_after_output
              watch serial_restore typing_during_read hot_key_poll
-             watch_batch menu watch_fast_typing flood
+             watch_batch menu watch_fast_typing watch_edited_command flood
              serial_kept
              dialogue_devices
              stack_marks)

@@ -410,6 +410,18 @@ def case_watch_fast_typing(build, c):
             ["jumps", "over", "the", "lazy", "dog"])
 
 
+def case_watch_edited_command(build, c):
+    """With the screen watch on, a command edited with Backspace: echo hellox,
+    Backspace, Enter gives the output and then the next prompt, spoken like any other."""
+    keys = ("{greater than} e c h o space h e l l o x backspace enter {hello} "
+            "{greater than} e x i t enter")
+    _, synth = run(build, ["VESTREL -w", "COMMAND"], "--screen", "--keys", "2:" + keys,
+                   "--key-delay", "0.05")
+    said = phrases(synth)
+    after = said[said.index("hello") + 1:] if "hello" in said else []
+    in_order(c, "after the output", after, PROMPT_LINE + ["e", "x", "i", "t"])
+
+
 def case_settings(build, c):
     """The settings dialogue (Ctrl+F in reading mode) at the DOS prompt: save A.SET,
     change the screen echo, save B.SET, load A.SET back; the next Ctrl+O proves the
