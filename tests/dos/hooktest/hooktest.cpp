@@ -555,9 +555,36 @@ void test_stack_limit() {
 // passes is answered by the previous handler (fake_peek) with ZF set and counts; every
 // other call goes into the hook (handler64) and reaches nothing else. The block is the
 // record's keyboard block, whose fields kbd_entry reads.
-uint16_t g_kbd_dispatched;
-void handler64(HookRegs*, HookBlock*) {
+uint16_t g_kbd_dispatched, g_kbd_ax;
+void handler64(HookRegs* f, HookBlock*) {
     ++g_kbd_dispatched;
+    g_kbd_ax = f->ax;
+}
+
+// One call of INT 64h in the state a case gives; r is what the caller gets back.
+void kbd_entry_call(const KbdFastCase& c, Regs& r) {
+    Resident& res = vr();
+    res.settings.rs.pending_read = c.pending_read;
+    res.commands.reading_active = c.reading;
+    res.commands.kbd_hook_busy = c.busy;
+    res.settings.delay = c.delay;
+    res.commands.poll_count = c.polls;
+    // A key waits when the buffer's tail is a slot past its head; interrupts stay off,
+    // so the BIOS takes nothing meanwhile.
+    seam_cli();
+    uint16_t head = far_peek16({BDA_KBD_HEAD, BDA_SEG});
+    uint16_t tail = far_peek16({BDA_KBD_TAIL, BDA_SEG});
+    if (c.key_waiting)
+        far_poke16({BDA_KBD_TAIL, BDA_SEG},
+                   uint16_t(head + 2 >= BDA_KBD_END ? BDA_KBD_FIRST : head + 2));
+    else
+        far_poke16({BDA_KBD_TAIL, BDA_SEG}, head);
+    r = {};
+    r.ax = word(c.fn, 0);
+    r.ds = r.es = seam_ds();
+    seam_int(0x64, r);
+    far_poke16({BDA_KBD_TAIL, BDA_SEG}, tail);
+    seam_sti();
 }
 
 void test_kbd_fast() {
@@ -569,28 +596,9 @@ void test_kbd_fast() {
               HOOK_NESTING_LIMIT);
     hook_take_vector(0x64, far_address(&b));
     for (const KbdFastCase& c : KBD_FAST_CASES) {
-        res.settings.rs.pending_read = c.pending_read;
-        res.commands.reading_active = c.reading;
-        res.commands.kbd_hook_busy = c.busy;
-        res.settings.delay = c.delay;
-        res.commands.poll_count = c.polls;
         uint16_t peeks = peek_calls, dispatched = g_kbd_dispatched;
-        // A key waits when the buffer's tail is a slot past its head; interrupts stay
-        // off, so the BIOS takes nothing meanwhile.
-        seam_cli();
-        uint16_t head = far_peek16({BDA_KBD_HEAD, BDA_SEG});
-        uint16_t tail = far_peek16({BDA_KBD_TAIL, BDA_SEG});
-        if (c.key_waiting)
-            far_poke16({BDA_KBD_TAIL, BDA_SEG},
-                       uint16_t(head + 2 >= BDA_KBD_END ? BDA_KBD_FIRST : head + 2));
-        else
-            far_poke16({BDA_KBD_TAIL, BDA_SEG}, head);
-        Regs r = {};
-        r.ax = word(c.fn, 0);
-        r.ds = r.es = seam_ds();
-        seam_int(0x64, r);
-        far_poke16({BDA_KBD_TAIL, BDA_SEG}, tail);
-        seam_sti();
+        Regs r;
+        kbd_entry_call(c, r);
         bool passed = peek_calls == peeks + 1 && g_kbd_dispatched == dispatched;
         bool entered = peek_calls == peeks && g_kbd_dispatched == dispatched + 1;
         bool ok = c.passes ? passed && (r.flags & FLAG_ZF) : entered;
@@ -603,6 +611,16 @@ void test_kbd_fast() {
             put("\r\n");
         }
     }
+    // A peek that passes, while the BIOS reports a key that came in as it looked: the
+    // call goes into the hook after all, as the caller made it.
+    uint16_t peeks = peek_calls, dispatched = g_kbd_dispatched;
+    peek_key = 1;
+    Regs r;
+    kbd_entry_call(KBD_FAST_CASES[0], r);
+    peek_key = 0;
+    check(peek_calls == peeks + 1 && g_kbd_dispatched == dispatched + 1 &&
+              g_kbd_ax == word(KBD_FAST_CASES[0].fn, 0),
+          "keyboard entry: a key the BIOS reports sends the peek into the hook as it came");
     res.hooks.blocks[KBD_HOOK] = HookBlock{};
     res.commands = CommandsState{};
     res.settings.rs.pending_read = CURSOR_READ_OFF;

@@ -193,19 +193,21 @@ fake_prev:
         lret    $2
         .size fake_prev, . - fake_prev
 
-# A stand-in for the BIOS's keyboard peek: counts its calls and answers that no key
-# waits (ZF set) by a far return that keeps its flags, as the BIOS answers.
+# A stand-in for the BIOS's keyboard peek: counts its calls and answers by a far return
+# that keeps its flags, as the BIOS answers: no key (ZF set), or, while peek_key is set,
+# a key that came in meanwhile (ZF clear). It changes AX, as the BIOS's answer does.
         .globl fake_peek
         .type fake_peek, @function
 fake_peek:
         incw    %cs:peek_calls
-        cmp     %ax, %ax
+        movw    $0x1C0D, %ax
+        cmpw    $0, %cs:peek_key
         lret    $2
         .size fake_peek, . - fake_peek
 
         .data
         .p2align 1
-        .globl prev_seen, prev_mode, prev_return_if, peek_calls
+        .globl prev_seen, prev_mode, prev_return_if, peek_calls, peek_key
 prev_seen:
         .fill S_SIZE, 1, 0
 prev_mode:
@@ -213,6 +215,8 @@ prev_mode:
 prev_return_if:
         .word 0
 peek_calls:
+        .word 0
+peek_key:
         .word 0
 probe_depth:
         .word 0

@@ -21,7 +21,7 @@ struct PrevSeen {
     uint16_t ax, bx, cx, dx, si, di, bp, ds, es, entry_flags, frame_flags, calls;
 };
 extern PrevSeen prev_seen;
-extern uint16_t prev_mode, prev_return_if, peek_calls;
+extern uint16_t prev_mode, prev_return_if, peek_calls, peek_key;
 void fake_prev();
 void fake_peek();
 }
