@@ -1,9 +1,10 @@
-// Facts the build's tools read from the linked program, so that none of them parses C++:
-// absolute symbols for the figures (the slice, the BIOS share, what the dispatcher's
-// records say it keeps, the room the seam's calls make sure of, the watch's record) and, in the
-// section .vestrel.hooks that the image leaves out, one row for each hook: its handler's address (4
-// bytes) and the last four characters of its identification text (tools/stack-budget,
-// tools/startup-check). No code is kept for them: the function lies in the start-up part.
+// Facts the build's tools read from the linked program, so that none of them parses
+// C++: absolute symbols for the figures (the slice, the BIOS share, what the
+// dispatcher's records say it keeps, the room the seam's calls make sure of, the watch's
+// record) and, in the section .vestrel.hooks that the image leaves out, one row for each
+// hook: its handler's address (4 bytes) and the last four characters of its
+// identification text (tools/stack-budget, tools/startup-check). No code is kept for
+// them: the function lies in the start-up part.
 #include "hooks/dispatch_frame.h"
 #include "platform/dos/layout.h"
 #include "platform/resident.h"
