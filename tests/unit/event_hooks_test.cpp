@@ -6,6 +6,8 @@
 #include "settings/settings_file.h"
 #include "settings/toggles.h"
 
+#include "../vid_fast_cases.h"
+
 #include <functional>
 
 namespace {
@@ -367,63 +369,47 @@ TEST_F(EventHooksTest, FastWritesNeedNoDispatcher) {
 // what it leaves for the handler, over the record's fields as the assembly reads them.
 TEST(VideoEntryTest, DecidesByTheFunctionAndTheFastFlag) {
     static Resident r;
-    struct Path {
-        uint8_t fn, fast;
-        VideoPath path;
-    } paths[] = {
-        {0x0E, 1, VIDEO_FAST_WRITE}, {0x09, 1, VIDEO_FAST_WRITE}, {0x0A, 1, VIDEO_FAST_WRITE},
-        {0x0E, 0, VIDEO_HANDLER},    {0x09, 0, VIDEO_HANDLER},    {0x0A, 0, VIDEO_HANDLER},
-        {0x00, 0, VIDEO_PASS},       {0x02, 1, VIDEO_PASS},       {0x08, 0, VIDEO_PASS},
-        {0x13, 1, VIDEO_PASS},       {0x0F, 0, VIDEO_PASS},       {0x4F, 1, VIDEO_PASS},
-    };
-    for (const Path& p : paths) {
-        SCOPED_TRACE(testing::Message() << std::hex << int(p.fn) << " fast " << int(p.fast));
+    for (const VidFastCase& c : VID_FAST_CASES) {
+        SCOPED_TRACE(c.what);
         r = Resident{};
-        r.commands.video_fast_writes = p.fast;
-        EXPECT_EQ(video_call_path(r, p.fn), p.path);
+        r.commands.video_fast_writes = c.fast;
+        r.commands.last_typed = 'x';
+        r.screen.review = {.row = 7, .column = 7};
+        video_mode_set(r, c.ax);
+        VideoPath path = video_call_path(r, hi(c.ax));
+        EXPECT_EQ(path, c.path);
+        bool follow_up = path == VIDEO_FAST_WRITE && video_fast_written(r, c.cursor, c.nesting);
+        EXPECT_EQ(follow_up, c.follow_up);
+        EXPECT_EQ(r.commands.video_written, c.follow_up ? c.nesting + 1 : 0);
+        bool follows = c.path == VIDEO_FAST_WRITE;
+        EXPECT_EQ(r.screen.review.row, follows ? hi(c.cursor) : 7);
+        EXPECT_EQ(r.screen.review.column, follows ? lo(c.cursor) : 7);
+        EXPECT_EQ(r.commands.last_typed, follows ? 0 : 'x');
+        EXPECT_EQ(r.screen.watch.blank_start, c.blank ? 1 : 0);
     }
 
     // The flag as the C++ side keeps it: only with the hook live and not busy, and a
-    // screen echo that speaks nothing (a value outside the table speaks nothing).
+    // screen echo that speaks nothing (a value outside the table speaks nothing) or that
+    // drops lines while the transmit buffer is full.
     struct Flag {
         uint16_t live, busy;
-        uint8_t echo;
+        uint8_t echo, skip;
         uint8_t fast;
     } flags[] = {
-        {1, 0, SCREEN_ECHO_OFF, 1}, {1, 0, 0xC8, 1},
-        {1, 0, SCREEN_ECHO_ON, 0},  {1, 0, SCREEN_ECHO_AUTO, 0},
-        {0, 0, SCREEN_ECHO_OFF, 0}, {1, 1, SCREEN_ECHO_OFF, 0},
+        {1, 0, SCREEN_ECHO_OFF, 0, 1},  {1, 0, 0xC8, 0, 1},
+        {1, 0, SCREEN_ECHO_ON, 0, 0},   {1, 0, SCREEN_ECHO_AUTO, 0, 0},
+        {1, 0, SCREEN_ECHO_AUTO, 1, 1}, {1, 1, SCREEN_ECHO_AUTO, 1, 0},
+        {0, 0, SCREEN_ECHO_OFF, 0, 0},  {1, 1, SCREEN_ECHO_OFF, 0, 0},
     };
     for (const Flag& f : flags) {
-        SCOPED_TRACE(testing::Message() << f.live << f.busy << " echo " << int(f.echo));
+        SCOPED_TRACE(testing::Message()
+                     << f.live << f.busy << " echo " << int(f.echo) << " skip " << int(f.skip));
         r = Resident{};
         r.hooks.live = f.live;
         r.commands.video_hook_busy = f.busy;
         r.settings.rs.screen_echo = f.echo;
+        r.commands.echo_skip = f.skip;
         video_fast_refresh(r);
         EXPECT_EQ(r.commands.video_fast_writes, f.fast);
-    }
-
-    // After a fast write: the review position goes to the cursor, the typed key is
-    // forgotten, and column 0 (a phrase end) calls the handler at the next level.
-    struct Written {
-        uint16_t cursor, nesting;
-        bool handler;
-        uint16_t mark;
-    } written[] = {
-        {0x0305, 0, false, 0},
-        {0x1850, 0, false, 0},
-        {0x0400, 0, true, 1},
-        {0x0000, 2, true, 3},
-    };
-    for (const Written& w : written) {
-        SCOPED_TRACE(testing::Message() << std::hex << w.cursor << " level " << w.nesting);
-        r = Resident{};
-        r.commands.last_typed = 'x';
-        EXPECT_EQ(video_fast_written(r, w.cursor, w.nesting), w.handler);
-        EXPECT_EQ(r.screen.review.row, hi(w.cursor));
-        EXPECT_EQ(r.screen.review.column, lo(w.cursor));
-        EXPECT_EQ(r.commands.last_typed, 0);
-        EXPECT_EQ(r.commands.video_written, w.mark);
     }
 }

@@ -5,9 +5,10 @@
 // the fifth nested entry dismissed untouched, the slices of nested calls, the frame
 // and its write-back, chaining, detection, installation refused for 256, the full
 // 32-bit registers, the bytes used on the interrupted stack, the stack limit, and the
-// keyboard services' own entry deciding the unit tests' cases.
+// keyboard and video services' own entries deciding the unit tests' cases.
 // It prints a line for each failed check and ends with "N passed, M failed".
 #include "../../kbd_fast_cases.h"
+#include "../../vid_fast_cases.h"
 #include "../dos_tool.h"
 #include "probe.h"
 #include "probe_offsets_values.h"
@@ -33,6 +34,10 @@ namespace {
 constexpr uint16_t FLAGS_SEEN = 0x0FD5;
 // Bytes the dispatcher may use on the interrupted stack, the interrupt's own 6 included.
 constexpr uint16_t INTERRUPTED_USE = sizeof(InterruptFrame) + sizeof(DispatchSlots);
+// What the video entry alone takes there while the BIOS writes for it, the interrupt's
+// own 6 included: the block's far call and the flags and far call of its own call of
+// the BIOS.
+constexpr uint16_t VIDEO_FAST_USE = sizeof(InterruptFrame) + 10;
 constexpr uint16_t FILL = 256;
 // Two fill patterns, so that a byte written with the value of one is seen by the other.
 constexpr uint8_t PATTERNS[] = {0xA5, 0x5A};
@@ -41,12 +46,13 @@ const char IDENT60[HOOK_IDENT_SIZE] = "QZ.VORAN.00 T60";
 const char IDENT61[HOOK_IDENT_SIZE] = "QZ.VORAN.00 T61";
 const char IDENT62[HOOK_IDENT_SIZE] = "QZ.VORAN.00 T62";
 const char IDENT64[HOOK_IDENT_SIZE] = "QZ.VORAN.00 T64";
+const char IDENT65[HOOK_IDENT_SIZE] = "QZ.VORAN.00 T65";
 
 int g_passed, g_failed;
 
 HookBlock g_blk60, g_blk61, g_blk62;
 uint8_t g_stack60[HOOK_STACK_SIZE], g_stack61[HOOK_STACK_SIZE], g_stack62[HOOK_STACK_SIZE];
-uint8_t g_stack64[HOOK_STACK_SIZE];
+uint8_t g_stack64[HOOK_STACK_SIZE], g_stack65[HOOK_STACK_SIZE];
 FarPtr g_saved_vectors[6];
 
 enum Mode : uint16_t {
@@ -626,6 +632,77 @@ void test_kbd_fast() {
     res.settings.rs.pending_read = CURSOR_READ_OFF;
 }
 
+// vid_entry (dispatch.S) on the cases the unit tests give the rule's C++: the BIOS
+// (fake_video) takes every call but a write without the fast flag; the hook
+// (handler65) takes those and the fast writes that leave the cursor in column 0, the
+// latter marked for its level; what the entry writes into the record; and the caller
+// gets every register back, its stack used only as far as the path allows. The block
+// is the record's video block, whose fields vid_entry reads.
+uint16_t g_vid_dispatched, g_vid_ax, g_vid_marked;
+void handler65(HookRegs* f, HookBlock* b) {
+    ++g_vid_dispatched;
+    g_vid_ax = f->ax;
+    g_vid_marked = vr().commands.video_written == b->nesting;
+}
+
+void test_vid_fast() {
+    put("case video entry\r\n");
+    Resident& res = vr();
+    HookBlock& b = res.hooks.blocks[VID_HOOK];
+    set_vector(0x65, code_address(fake_video));
+    hook_fill(&b, hook_place_here(seam_vid_entry()), handler65, IDENT65, g_stack65, HOOK_SLICE_SIZE,
+              HOOK_NESTING_LIMIT);
+    hook_take_vector(0x65, far_address(&b));
+    for (const VidFastCase& c : VID_FAST_CASES) {
+        res.commands.video_fast_writes = c.fast;
+        res.commands.video_written = 0;
+        res.commands.last_typed = 'x';
+        res.screen.review = {.row = 7, .column = 7};
+        res.screen.watch.blank_start = 0;
+        b.nesting = c.nesting;
+        video_cursor = c.cursor;
+        uint16_t calls = video_calls, dispatched = g_vid_dispatched;
+        ProbeRegs in = probe_input(0x0CD7, FILL, PATTERNS[0]), out;
+        in.eax = (in.eax & 0xFFFF0000) | c.ax;
+        // Interrupts stay off while page 0's cursor is the case's, so that nothing
+        // prints there meanwhile.
+        seam_cli();
+        uint16_t cursor = far_peek16({BDA_CURSOR, BDA_SEG});
+        probe_int(0x65, &in, &out);
+        uint16_t left = far_peek16({BDA_CURSOR, BDA_SEG});
+        far_poke16({BDA_CURSOR, BDA_SEG}, cursor);
+        seam_sti();
+        b.nesting = 0;
+        bool bios = c.path != VIDEO_HANDLER, entered = c.path == VIDEO_HANDLER || c.follow_up;
+        bool follows = c.path == VIDEO_FAST_WRITE;
+        bool ok = video_calls == calls + (bios ? 1 : 0) &&
+                  g_vid_dispatched == dispatched + (entered ? 1 : 0);
+        check(ok, "video entry: the BIOS or the hook, as the rule says");
+        bool seen = (!bios || (video_ax == c.ax && left == c.cursor)) &&
+                    (!entered || (g_vid_ax == c.ax && g_vid_marked == (c.follow_up ? 1 : 0)));
+        check(seen, "video entry: the call as made, marked for the handler's level after a write");
+        bool record = res.commands.video_written == (c.follow_up ? c.nesting + 1 : 0) &&
+                      res.screen.review.row == (follows ? hi(c.cursor) : 7) &&
+                      res.screen.review.column == (follows ? lo(c.cursor) : 7) &&
+                      res.commands.last_typed == (follows ? 0 : 'x') &&
+                      res.screen.watch.blank_start == (c.blank ? 1 : 0);
+        check(record, "video entry: the review position, typed key, mark and blank screen");
+        bool kept = same_registers(out, in) && esp_kept(in, out) && out.marker == 1 &&
+                    (entered ? out.depth == INTERRUPTED_USE : out.depth <= VIDEO_FAST_USE);
+        check(kept, "video entry: every register back, the interrupted stack within its use");
+        ok = ok && seen && record && kept;
+        if (!ok) {
+            put("  the case: ");
+            put(c.what);
+            put("\r\n");
+        }
+    }
+    res.hooks.blocks[VID_HOOK] = HookBlock{};
+    res.commands = CommandsState{};
+    res.screen.review = {};
+    res.screen.watch.blank_start = 0;
+}
+
 } // namespace
 
 int vestrel_main() {
@@ -653,6 +730,7 @@ int vestrel_main() {
     test_install_range();
     test_stack_limit();
     test_kbd_fast();
+    test_vid_fast();
 
     for (int i = 0; i < 6; ++i) set_vector(0x60 + i, g_saved_vectors[i]);
     tool_put_dec(uint16_t(g_passed));

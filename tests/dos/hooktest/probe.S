@@ -205,9 +205,29 @@ fake_peek:
         lret    $2
         .size fake_peek, . - fake_peek
 
+# A stand-in for the BIOS's video services: counts its calls, records the AX it was
+# given, and leaves page 0's cursor (0000:0450, column then row) where video_cursor
+# says, as a write would. It uses no stack of its own, so that what the caller's stack
+# takes below the interrupt is the entry's alone.
+        .globl fake_video
+        .type fake_video, @function
+fake_video:
+        incw    %cs:video_calls
+        movw    %ax, %cs:video_ax
+        movw    %ds, %cs:video_ds
+        xorw    %ax, %ax
+        movw    %ax, %ds
+        movw    %cs:video_cursor, %ax
+        movw    %ax, 0x450
+        movw    %cs:video_ds, %ds
+        movw    %cs:video_ax, %ax
+        iret
+        .size fake_video, . - fake_video
+
         .data
         .p2align 1
         .globl prev_seen, prev_mode, prev_return_if, peek_calls, peek_key
+        .globl video_calls, video_ax, video_cursor
 prev_seen:
         .fill S_SIZE, 1, 0
 prev_mode:
@@ -217,6 +237,14 @@ prev_return_if:
 peek_calls:
         .word 0
 peek_key:
+        .word 0
+video_calls:
+        .word 0
+video_ax:
+        .word 0
+video_cursor:
+        .word 0
+video_ds:
         .word 0
 probe_depth:
         .word 0

@@ -24,6 +24,8 @@ extern PrevSeen prev_seen;
 extern uint16_t prev_mode, prev_return_if, peek_calls, peek_key;
 void fake_prev();
 void fake_peek();
+extern uint16_t video_calls, video_ax, video_cursor;
+void fake_video();
 }
 
 #define PROBE_ASM_OFFSETS(X)                                                                       \
