@@ -114,6 +114,16 @@ bool serial_repair() {
     bool off = !(seam_in(uint16_t(h.base + UART_MCR)) & UART_MCR_OUT2) ||
                !(seam_in(uint16_t(h.base + UART_IER)) & UART_IER_THRE) ||
                (seam_in(PIC_DATA) & h.irq_bit);
+    // An interrupt of the line that found no cause in the UART (a BIOS send wrote the
+    // holding register first) went on to the previous handler, and one that sends no
+    // end of interrupt (DOSBox's) leaves the IRQ in service: nothing of this line or
+    // below it comes again until it is ended here.
+    seam_out(PIC_COMMAND, PIC_READ_ISR);
+    if (seam_in(PIC_COMMAND) & h.irq_bit) {
+        seam_out(PIC_COMMAND, uint8_t(PIC_SPECIFIC_EOI | (h.vector - PIC_IRQ_VECTOR_BASE)));
+        off = true;
+    }
+    seam_out(PIC_COMMAND, PIC_READ_IRR);
     if (off) enable(h);
     interrupts_restore(was);
     return off;

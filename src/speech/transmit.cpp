@@ -6,9 +6,10 @@
 // The ring and the interrupt handler share head, tail and busy; the program changes
 // them only with interrupts disabled. busy says that a transmit interrupt is still to
 // come: the handler clears it when it finds the ring empty, and while it is clear the
-// program starts the transmitter itself by writing the first byte. After the firmware
-// path has taken over, busy marks the buffer's last bytes going out through the BIOS,
-// so that speech arriving meanwhile queues behind them.
+// program starts the transmitter itself by writing the first byte. On the firmware
+// path busy marks a send through the BIOS under way: the BIOS lets interrupts in while
+// it waits for the port, and speech of a hook that runs meanwhile queues behind the
+// byte on its way instead of overtaking it.
 #include "platform/bios.h"
 #include "platform/hw/uart.h"
 #include "platform/resident.h"
@@ -37,11 +38,14 @@ int queued(const TransmitState& t) {
 }
 
 // One byte per firmware call; the status that comes back is of no use to a reader
-// that cannot retry, so it is ignored. synth_send reaches it by a tail call, so the
-// deepest stack paths carry only one of the two frames.
-[[gnu::noinline]] void bios_send(uint8_t b) {
-    BiosRegs r{};
+// that cannot retry, so it is ignored. Only the firmware path below sends, one send at
+// a time, so its registers need no room on the hooks' stacks.
+BiosRegs send_regs;
+
+[[gnu::always_inline]] inline void bios_send(uint8_t b) {
+    BiosRegs& r = send_regs;
     int16_t port = vr().speech.synth_port;
+    r = {};
     if (port == SYNTH_COM1 || port == SYNTH_COM2) {
         r.ax = word(0x01, b);
         r.dx = uint16_t(port);
@@ -63,8 +67,9 @@ void kick(TransmitState& t) {
 }
 
 // Queues one byte: droppable speech only if it fits, other speech waiting for room.
-// False when the byte must go through the BIOS instead (the firmware path took over
-// while it waited, or the buffer's last bytes going out that way fill it).
+// Behind a send through the BIOS under way, a byte that does not fit is lost: the send
+// below cannot go on while this waits. False when the byte must go through the BIOS
+// instead (the firmware path took over while it waited).
 [[gnu::noinline]] bool tx_put(TransmitState& t, uint8_t b) {
     int was = interrupts_off();
     if (t.unit_open) {
@@ -80,8 +85,8 @@ void kick(TransmitState& t) {
         seam_halt(); // the transmit interrupt makes room, a byte a millisecond
         interrupts_off();
     }
-    bool queue = t.mode == TX_RING || (t.busy && next(t.head) != t.tail);
-    if (queue) {
+    bool queue = t.mode == TX_RING || t.busy;
+    if (queue && next(t.head) != t.tail) {
         t.ring[t.head] = b;
         t.head = next(t.head);
         if (t.mode == TX_RING) kick(t);
@@ -90,26 +95,39 @@ void kick(TransmitState& t) {
     return queue;
 }
 
+// The firmware path: the byte, then what hooks running inside the BIOS's sends queued
+// meanwhile, in order. synth_send reaches it by a tail call.
+[[gnu::noinline]] void bios_path(TransmitState& t, uint8_t b) {
+    int was = interrupts_off();
+    t.busy = 1;
+    for (;;) {
+        interrupts_restore(was);
+        bios_send(b);
+        interrupts_off();
+        if (t.tail == t.head) break;
+        b = t.ring[t.tail];
+        t.tail = next(t.tail);
+    }
+    t.busy = 0;
+    interrupts_restore(was);
+}
+
 // The firmware path takes over: the port's transmit interrupt is switched off (the
 // vector stays until the copy is removed) and the queued bytes go through the BIOS in
 // order.
 void fall_back(TransmitState& t) {
     int was = interrupts_off();
     t.mode = TX_BIOS;
-    t.busy = 1;
     const SerialHook& h = vr().hooks.serial;
     seam_out(h.base + UART_IER, h.ier);
-    interrupts_restore(was);
-    for (;;) {
-        interrupts_off();
-        if (t.tail == t.head) break;
-        uint8_t b = t.ring[t.tail];
+    bool queued = t.tail != t.head;
+    uint8_t b = t.ring[t.tail];
+    if (queued)
         t.tail = next(t.tail);
-        interrupts_restore(was);
-        bios_send(b);
-    }
-    t.busy = 0;
+    else
+        t.busy = 0;
     interrupts_restore(was);
+    if (queued) bios_path(t, b);
 }
 
 } // namespace
@@ -117,7 +135,7 @@ void fall_back(TransmitState& t) {
 void synth_send(uint16_t b) {
     TransmitState& t = tx();
     if ((t.mode == TX_RING || t.busy) && tx_put(t, lo(b))) return;
-    bios_send(lo(b));
+    bios_path(t, lo(b));
 }
 
 int synth_queued() {

@@ -3,9 +3,8 @@
 // fast as it can, as every console write on a real DOS does; "FLOOD C" rewrites a status
 // row straight in video memory once a second for ten seconds, as a program's clock does.
 // With a second argument it then waits for a key.
-// Both then wait five seconds for speech to catch up, and COM1 carries "}" after. No
-// mark goes before: a send through the BIOS would leave the port's transmit interrupt
-// off, and Vestrel's bytes on its firmware path.
+// Both then wait five seconds for speech to catch up. COM1 carries "{" before and "}"
+// after, sent through the BIOS as another program's bytes are.
 #include "dos_tool.h"
 
 namespace {
@@ -57,6 +56,8 @@ void clock() {
 } // namespace
 
 int vestrel_main() {
+    tool_mark_com1('{');
+    wait_ticks(20); // the port set up again after the BIOS's send
     int n = tool_number_arg(0, -1);
     if (n > 0)
         lines(uint16_t(n));

@@ -322,11 +322,12 @@ def case_flood(build, c):
     with the watch on the last line is heard, and a key typed while the watch reads out
     the last screen stops it, nothing of it heard after. With the watch on, a status row whose
     clock FLOOD rewrites every second for ten seconds is heard whole once, then only
-    its changed words, at most every five seconds."""
+    its changed words, at most every five seconds. FLOOD's mark before its output goes
+    through the BIOS, as another program's bytes do, and speech goes on after it."""
     words = {"line", "alpha", "beta", "gamma", "skipped"}
     for start in ("VESTREL", "VESTREL -w"):
         blocks, synth = run(build, [start, "FLOOD 300"], tools=["FLOOD.COM"])
-        m = re.search(r"^(.*)\}", "".join(synth))
+        m = re.search(r"\{(.*)\}", "".join(synth))
         if not m:
             c.failures.append("%s: FLOOD's marks on COM1: %r" % (start, synth[-5:]))
             continue
@@ -351,7 +352,7 @@ def case_flood(build, c):
     after = phrases([text[stop:]]) if stop >= 0 else None
     c.equal("after a key during the report", after, ["x", "}"])
     blocks, synth = run(build, ["VESTREL -w", "FLOOD C"], tools=["FLOOD.COM"])
-    m = re.search(r"^(.*)\}", "".join(synth))
+    m = re.search(r"\{(.*)\}", "".join(synth))
     said = phrases([m.group(1)]) if m else []
     c.equal("the status row heard whole once", said.count("Status"), 1)
     clock = said.count("00")  # the clock's minutes: the row whole, then its changed word

@@ -172,6 +172,72 @@ TEST_F(TransmitTest, InterruptsThatAreNotItsOwnGoOn) {
     EXPECT_EQ(calls, 1);
 }
 
+// A transmit interrupt whose cause went away before the handler looked (a BIOS send
+// wrote the holding register meanwhile) goes on to the handler before, and one that
+// sends no end of interrupt leaves IRQ 4 in service: the timer ends it, and speech goes
+// on through the buffer instead of falling back to the BIOS.
+TEST_F(TransmitTest, AnIrqLeftInServiceIsEndedAndTheBufferGoesOn) {
+    sim::Config cfg;
+    cfg.dir = dir_.path;
+    sim::reset(cfg);
+    int calls = 0;
+    sim::place_code({0x0000, 0x7200}, [&calls](Regs&) { ++calls; }); // no end of interrupt
+    sim::set_vector_raw(0x0C, {0x0000, 0x7200});
+    ASSERT_EQ(sim::start_program({}), -1);
+    sim::enter_copy(sim::copies().back().psp);
+    sim::drain_serial();
+    sim::set_irq(false);
+    sim::port_out(sim::COM1_BASE, 'q'); // another program's byte, interrupts disabled
+    while (sim::uart_busy(0)) sim::uart_run_event();
+    sim::port_in(sim::COM1_BASE + 2); // its interrupt's cause taken before it arrives
+    sim::set_irq(true);
+    ASSERT_EQ(calls, 1);
+    ASSERT_TRUE(sim::port_in(0x20) & 0x10) << "IRQ 4 in service";
+    sim::clear_events();
+    say("again");
+    for (int t = 0; t < 4; ++t) sim::tick();
+    EXPECT_EQ(speech(), "\\ragain\\r");
+    EXPECT_EQ(tx().mode, TX_RING);
+    EXPECT_FALSE(sim::port_in(0x20) & 0x10);
+}
+
+// On the firmware path the BIOS lets interrupts in while it sends: speech of a hook
+// running then goes behind the byte on its way, not ahead of it, and what does not fit
+// into the buffer meanwhile is lost rather than sent out of order.
+TEST_F(TransmitTest, SpeechInsideAFirmwareSendQueuesBehindIt) {
+    struct Case {
+        const char* name;
+        std::string nested, heard;
+    } cases[] = {
+        {"a few bytes", "xy", "axyb"},
+        {"more than the buffer holds", letters(600, "x"),
+         "a" + letters(SYNTH_BUFFER_ROOM, "x") + "b"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::Config cfg;
+        cfg.dir = dir_.path;
+        sim::reset(cfg);
+        ASSERT_EQ(sim::start_program({"-p"}), -1);
+        sim::enter_copy(sim::copies().back().psp);
+        FarPtr rom = sim::vector(0x17);
+        bool inside = false;
+        sim::place_code({0x0000, 0x7200}, [&](Regs& r) {
+            if (!inside) {
+                inside = true;
+                speak_raw(c.nested.c_str()); // a hook's speech while the BIOS waits
+            }
+            sim::run_target(rom, r);
+        });
+        sim::set_vector_raw(0x17, {0x0000, 0x7200});
+        sim::clear_events();
+        speak_raw("ab");
+        EXPECT_EQ(sim::escape(sim::synth_bytes()), c.heard);
+        EXPECT_EQ(synth_queued(), 0);
+        sim::set_vector_raw(0x17, rom);
+    }
+}
+
 // Installation sets up the port's interrupt (IER bit 1, OUT2, the PIC's mask bit, the
 // IRQ vector) for COM1 on IRQ 4 and COM2 on IRQ 3, and removal puts all four back.
 TEST_F(TransmitTest, RemovalPutsThePortThePicAndTheVectorBack) {

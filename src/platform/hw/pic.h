@@ -9,5 +9,9 @@ enum : uint16_t {
 enum : uint8_t {
     PIC_EOI = 0x20,          // non-specific end of interrupt
     PIC_SPECIFIC_EOI = 0x60, // plus the IRQ number
+    // Which register a read of PIC_COMMAND gives: the requests (as after start-up) or
+    // the IRQs in service.
+    PIC_READ_IRR = 0x0A,
+    PIC_READ_ISR = 0x0B,
     PIC_IRQ_VECTOR_BASE = 0x08,
 };
