@@ -16,8 +16,9 @@ void serial_prepare(uint16_t seg, uint16_t owner);
 void serial_note_port();
 void serial_take(uint16_t seg);
 // When another program has switched the port's interrupt off (a BIOS send clears
-// OUT2, a program masks the IRQ or clears IER) while the vector is still this copy's:
-// sets it up again and says so. False when it is as it was set up.
+// OUT2, a program masks the IRQ or clears IER, a handler left the IRQ in service) while
+// the vector is still this copy's: sets it up again and says so. False when it is as it
+// was set up.
 bool serial_repair();
 // Puts this copy's vector, IER, MCR and PIC mask bit back (start-up failed late).
 void serial_restore_own();
