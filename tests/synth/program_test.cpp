@@ -57,29 +57,33 @@ int free_port() {
     return ntohs(a.sin_port);
 }
 
+// A connection to the program once it listens on the port (it starts in its own process):
+// -1 when it never does.
+int connect_when_listening(int port) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<std::uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    for (int tries = 0; tries < 200; ++tries) {
+        int fd = socket(AF_INET, SOCK_STREAM, 0);
+        if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return fd;
+        close(fd);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return -1;
+}
+
 // How the run script uses it: DOSBox connects, talks, is closed, and the program finishes the
 // speech and exits by itself.
 TEST(Program, ListenOnceEndsWhenThePeerCloses) {
     test::TempDir dir;
     int port = free_port();
     std::thread dosbox([port] {
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(static_cast<std::uint16_t>(port));
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        for (int tries = 0; tries < 200; ++tries) {
-            int fd = socket(AF_INET, SOCK_STREAM, 0);
-            if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
-                const char bytes[] = "reeding\rExit\rnot ended";
-                ASSERT_EQ(write(fd, bytes, sizeof bytes - 1),
-                          static_cast<ssize_t>(sizeof bytes - 1));
-                close(fd);
-                return;
-            }
-            close(fd);
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        ADD_FAILURE() << "the program never listened on " << port;
+        int fd = connect_when_listening(port);
+        ASSERT_GE(fd, 0) << "the program never listened on " << port;
+        const char bytes[] = "reeding\rExit\rnot ended";
+        ASSERT_EQ(write(fd, bytes, sizeof bytes - 1), static_cast<ssize_t>(sizeof bytes - 1));
+        close(fd);
     });
     test::RunResult r = test::run_program(
         PROGRAM,
@@ -99,24 +103,11 @@ TEST(Program, ListenOnceEndsWhenThePeerCloses) {
 TEST(Program, ListenOnceIgnoresAnEmptyConnection) {
     int port = free_port();
     std::thread peers([port] {
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(static_cast<std::uint16_t>(port));
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        auto connect_once = [&a] {
-            for (int tries = 0; tries < 200; ++tries) {
-                int fd = socket(AF_INET, SOCK_STREAM, 0);
-                if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return fd;
-                close(fd);
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            }
-            return -1;
-        };
-        int stray = connect_once();
+        int stray = connect_when_listening(port);
         ASSERT_GE(stray, 0) << "the program never listened on " << port;
         close(stray);
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        int dosbox = connect_once();
+        int dosbox = connect_when_listening(port);
         ASSERT_GE(dosbox, 0) << "the program ended with the stray connection";
         const char bytes[] = "Vestrel installed\r";
         EXPECT_EQ(write(dosbox, bytes, sizeof bytes - 1), static_cast<ssize_t>(sizeof bytes - 1));
@@ -134,27 +125,14 @@ TEST(Program, ListenOnceIgnoresAnEmptyConnection) {
 TEST(Program, NewConnectionStartsClean) {
     int port = free_port();
     std::thread dosbox([port] {
-        auto connect_once = [port] {
-            sockaddr_in a{};
-            a.sin_family = AF_INET;
-            a.sin_port = htons(static_cast<std::uint16_t>(port));
-            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            for (int tries = 0; tries < 200; ++tries) {
-                int fd = socket(AF_INET, SOCK_STREAM, 0);
-                if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return fd;
-                close(fd);
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            }
-            return -1;
-        };
         auto send = [](int fd, const std::string& s) {
             ASSERT_EQ(write(fd, s.data(), s.size()), static_cast<ssize_t>(s.size()));
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         };
-        int hung = connect_once(); // left open, as by a killed DOSBox
+        int hung = connect_when_listening(port); // left open, as by a killed DOSBox
         ASSERT_GE(hung, 0) << "the program never listened on " << port;
         send(hung, "from A, half a phr\x01");
-        int last = connect_once();
+        int last = connect_when_listening(port);
         ASSERT_GE(last, 0);
         send(last, "9shello\rfrom B\r");
         close(last);
