@@ -46,11 +46,9 @@ add_custom_target(vestrel_dist ALL
 add_test(NAME dist.package COMMAND ${Python3_EXECUTABLE} ${DIST_TOOL} check ${DIST_DIR})
 
 # Vestrel in DOSBox as a user installs it (label "dos").
-if(TARGET vestrel_dos)
-  foreach(case elsewhere package floppy)
-    add_test(NAME dos.${case}
-      COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/dos/dist_tests.py
-              --build ${CMAKE_BINARY_DIR} ${case})
-    set_tests_properties(dos.${case} PROPERTIES LABELS dos TIMEOUT 300)
-  endforeach()
-endif()
+foreach(case elsewhere package floppy)
+  add_test(NAME dos.${case}
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/dos/dist_tests.py
+            --build ${CMAKE_BINARY_DIR} ${case})
+  set_tests_properties(dos.${case} PROPERTIES LABELS dos TIMEOUT 300)
+endforeach()

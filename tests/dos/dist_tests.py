@@ -8,7 +8,6 @@ image as drive A:.
 
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 
@@ -20,10 +19,9 @@ import resident_tests  # noqa: E402
 OWN_VRL = b"\\0017s,\\0018s\r\n\r\n\r\n\r\n\r\n\\024\r\n\r\n\r\n"
 
 
-def make_settings(build, path, *assignments):
-    tool = os.path.join(build, "tools", "vestrel-settings", "vestrel-settings")
-    subprocess.run([tool, "set", path] + list(assignments), check=True,
-                   stdout=subprocess.DEVNULL)
+def escaped(line):
+    """A console line as the runner prints it: a backslash doubled."""
+    return line.replace("\\", "\\\\")
 
 
 def case_elsewhere(build, c):
@@ -37,15 +35,14 @@ def case_elsewhere(build, c):
         shutil.copy(os.path.join(build, "dos", "VESTREL.COM"), folder)
         with open(os.path.join(folder, "DEFAULT.VRL"), "wb") as f:
             f.write(OWN_VRL)
-        make_settings(build, os.path.join(folder, "VESTREL.VRS"), "sounds=beeps")
+        resident_tests.settings_tool_file(build, folder, "VESTREL.VRS", "sounds=beeps")
         blocks, synth = dos_tests.run(
             build, ["C:\\VESTREL\\BIN\\VESTREL", "C:\\VESTREL\\BIN\\VESTREL -r"],
             "--no-vrl", "--drive", drive)
     text = dos_tests.lines(blocks[0])
     for line in ("Parameters loaded from C:\\VESTREL\\BIN\\DEFAULT.VRL.",
                  "Settings loaded from C:\\VESTREL\\BIN\\VESTREL.VRS."):
-        # Console lines keep the runner's escapes: a backslash is doubled.
-        c.equal("start-up says " + line, line.replace("\\", "\\\\") in text, True)
+        c.equal("start-up says " + line, escaped(line) in text, True)
     c.equal("no missing-file message",
             any("not found" in line for line in text), False)
     c.equal("installed", text[-1:], ["Vestrel installed"])
@@ -57,11 +54,6 @@ def case_elsewhere(build, c):
 # At the prompt after the installation: reading mode on and off again, then the shell
 # ends.
 PROMPT_KEYS = "alt+2 {reeding} enter {Exit} e x i t enter"
-
-
-def escaped(line):
-    """A console line as the runner prints it: a backslash doubled."""
-    return line.replace("\\", "\\\\")
 
 
 def check_user_start(c, blocks, synth, where, manual):

@@ -134,7 +134,9 @@ bool run_command(const std::string& line, std::string* why) {
     if (cmd == "start") {
         std::vector<std::string> args(w.begin() + 1, w.end());
         if (!command_tail_fits(args))
-            return *why = "start: the arguments make more than DOS's 126 characters", false;
+            return *why = "start: the arguments make more than DOS's " +
+                          std::to_string(DOS_TAIL_MAX) + " characters",
+                   false;
         start_program(args);
     } else if (cmd == "keys") {
         if (!queue_keys(w, why)) return false;

@@ -258,18 +258,17 @@ void EspeakBackend::synthesize(const Utterance& u, std::uint64_t generation) {
                 ++next_wav_;
                 wav_bytes_ += WAV_HEADER_BYTES;
             } else {
-                wav_failed(path, wav_.error());
+                wav_failed();
                 path.clear();
             }
         }
     }
-    wav_open_path_ = path;
     espeak_Synth(u.text.c_str(), u.text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_AUTO, nullptr,
                  nullptr);
     if (path.empty() || !wav_.is_open()) return;
     const bool heard_nothing = wav_.data_bytes() == 0 && generation_.load() != generation;
     if (!wav_.close()) {
-        wav_failed(path, wav_.error());
+        wav_failed();
         return;
     }
     if (heard_nothing) {
@@ -309,20 +308,12 @@ void EspeakBackend::play(const std::int16_t* samples, std::size_t count) {
             if (sink_) {
                 sink_->write(samples + at, n);
                 // The device plays in real time from when it is given samples after silence.
-                const Clock::time_point now = Clock::now();
-                if (heard_until_ < now) heard_until_ = now;
-                heard_until_ += std::chrono::duration_cast<Clock::duration>(
-                    std::chrono::duration<double>(static_cast<double>(n) / sample_rate_));
+                heard_until_ = std::max(heard_until_, Clock::now()) + lasting(n, 1.0);
             }
             keep(samples + at, n);
         }
         return;
     }
-    // How long n samples last on the WAV files' clock.
-    auto lasting = [this](std::size_t n) {
-        return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
-            static_cast<double>(n) / sample_rate_ / config_.wav_clock));
-    };
     for (std::size_t at = 0; at < count; at += slice_samples_) {
         Clock::time_point now = Clock::now();
         if (wav_clock_ < now) wav_clock_ = now; // nothing was playing
@@ -330,7 +321,7 @@ void EspeakBackend::play(const std::int16_t* samples, std::size_t count) {
         if (generation_.load() != running_generation_) return;
         std::size_t n = std::min(slice_samples_, count - at);
         if (!keep(samples + at, n)) return;
-        wav_clock_ += lasting(n);
+        wav_clock_ += lasting(n, config_.wav_clock);
     }
 }
 
@@ -344,7 +335,7 @@ bool EspeakBackend::keep(const std::int16_t* samples, std::size_t count) {
     const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(count, room));
     if (!wav_.write(samples, n)) {
         wav_.close();
-        wav_failed(wav_open_path_, wav_.error());
+        wav_failed();
         return false;
     }
     wav_bytes_ += n * sizeof(std::int16_t);
@@ -354,9 +345,15 @@ bool EspeakBackend::keep(const std::int16_t* samples, std::size_t count) {
 }
 
 // Worker thread only. The file keeps what was written whole, and says so in its header.
-void EspeakBackend::wav_failed(const std::string& path, int error) {
+void EspeakBackend::wav_failed() {
     wav_full_ = true;
-    if (config_.fail) config_.fail(path + ": " + std::strerror(error));
+    if (config_.fail) config_.fail(wav_.path() + ": " + std::strerror(wav_.error()));
+}
+
+// How long n samples last at speed times real time (the device's 1, or the WAV files' clock).
+std::chrono::steady_clock::duration EspeakBackend::lasting(std::size_t n, double speed) const {
+    return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(static_cast<double>(n) / sample_rate_ / speed));
 }
 
 // Worker thread only.

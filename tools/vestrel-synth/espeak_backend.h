@@ -77,7 +77,8 @@ class EspeakBackend : public SpeechBackend {
     void play(const std::int16_t* samples, std::size_t count);
     bool keep(const std::int16_t* samples, std::size_t count);
     void wav_limit_reached();
-    void wav_failed(const std::string& path, int error);
+    void wav_failed();
+    std::chrono::steady_clock::duration lasting(std::size_t samples, double speed) const;
     void run();
     void synthesize(const Utterance& u, std::uint64_t generation);
     void apply(const Voice& v);
@@ -89,7 +90,6 @@ class EspeakBackend : public SpeechBackend {
     std::shared_ptr<AudioSink> sink_;
     unsigned next_wav_ = 1;
     WavWriter wav_;
-    std::string wav_open_path_;   // the file wav_ writes
     std::uint64_t wav_bytes_ = 0; // written by this run, headers included
     bool wav_full_ = false;       // at the limit, or after a failure: no more files
     std::chrono::steady_clock::time_point wav_clock_; // when the last slice written ends

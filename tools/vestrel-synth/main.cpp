@@ -27,7 +27,7 @@ void note(const std::string& message) {
 // Speech that cannot be kept ends the run (on the engine's thread): the transcript lines are
 // already out, each flushed as it was written.
 [[noreturn]] void output_failed(const std::string& message) {
-    std::fprintf(stderr, "vestrel-synth: %s\n", message.c_str());
+    note(message);
     std::fflush(stdout);
     std::_Exit(1);
 }

@@ -70,6 +70,7 @@ bool put_all(int fd, const unsigned char* p, std::size_t n, off_t offset) {
 bool WavWriter::open(const std::string& path, int sample_rate) {
     close();
     error_ = 0;
+    path_ = path;
     fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd_ < 0) {
         error_ = errno;
@@ -112,9 +113,11 @@ bool WavWriter::write(const std::int16_t* samples, std::size_t count) {
             put16(buf + 2 * i, static_cast<std::uint16_t>(samples[i]));
         if (!put_all(fd_, buf, 2 * n, HEADER_BYTES + data_bytes_)) {
             error_ = errno;
-            // Back to what the header says, so that the file never claims what it lacks.
+            // Back to what the header says (its sizes were last written with `before`), so
+            // that the file never claims what it lacks; a file that cannot be cut keeps a
+            // tail its header does not count.
             data_bytes_ = before;
-            if (::ftruncate(fd_, HEADER_BYTES + before) != 0) put_sizes();
+            [[maybe_unused]] int cut = ::ftruncate(fd_, HEADER_BYTES + before);
             return false;
         }
         data_bytes_ += static_cast<std::uint32_t>(2 * n);

@@ -26,6 +26,7 @@ class WavWriter {
     bool is_open() const { return fd_ >= 0; }
     std::uint32_t data_bytes() const { return data_bytes_; }
     int error() const { return error_; } // errno of the first failure, 0 while all is well
+    const std::string& path() const { return path_; } // of the file last opened
 
   private:
     bool put_sizes();
@@ -33,6 +34,7 @@ class WavWriter {
     std::uint32_t data_bytes_ = 0;
     int error_ = 0;
     int sample_rate_ = 0;
+    std::string path_;
 };
 
 struct WavInfo {
