@@ -2,6 +2,12 @@
 # sources (cmake/sources.cmake) and the real-mode seam with the host g++ in
 # -m16 mode, freestanding, and linked into one flat image at 0100h. Also builds the
 # small DOS tools of the DOSBox tests and registers those tests (label "dos").
+
+# Ninja matches the depfiles' absolute paths to its own relative ones only under this
+# policy; without it every DOS step runs again on every build.
+if(POLICY CMP0116)
+  cmake_policy(SET CMP0116 NEW)
+endif()
 if(NOT VESTREL_DOS)
   return()
 endif()

@@ -3,6 +3,12 @@
 # build fails when one does not fit its slice) and the start-up check, each with the
 # test of its tool, and the DOSBox tests of the resident program (label "dos"). Comes
 # after dos.cmake, whose functions and object lists it uses.
+
+# Ninja matches the depfiles' absolute paths to its own relative ones only under this
+# policy; without it every DOS step runs again on every build.
+if(POLICY CMP0116)
+  cmake_policy(SET CMP0116 NEW)
+endif()
 if(NOT TARGET vestrel_dos)
   return()
 endif()

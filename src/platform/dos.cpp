@@ -132,13 +132,7 @@ int dos_is_device(int handle) {
 }
 
 int dos_create_unique(int* handle) {
-    *handle = -1;
-    DosRegs r = dos_regs(0x5A00);
-    r.cx = 0;
-    r.dx = far_address(vr().platform.io_scratch).off;
-    int e = dos_call(r);
-    if (e == 0) *handle = r.ax;
-    return e;
+    return open_like(0x5A00, 0, vr().platform.io_scratch, handle); // the folder is there
 }
 
 int dos_delete(const char* name) {
@@ -158,15 +152,18 @@ enum : uint8_t { INT_BREAK = 0x23, INT_CRITICAL = 0x24 };
 
 // One register block for all the calls of the file work's set-up and end: these run in
 // the timer and idle hooks, whose stack has no room for a block per call.
-static void swap_vector(DosRegs& r, uint8_t n, uint16_t* saved, FarPtr to) {
-    r.ax = uint16_t(0x3500 | n);
-    dos_call(r);
-    saved[0] = r.bx;
-    saved[1] = r.es;
+static void put_vector(DosRegs& r, uint8_t n, FarPtr to) {
     r.ax = uint16_t(0x2500 | n);
     r.ds = to.seg;
     r.dx = to.off;
     dos_call(r);
+}
+
+static void swap_vector(DosRegs& r, uint8_t n, FarPtr* saved, FarPtr to) {
+    r.ax = uint16_t(0x3500 | n);
+    dos_call(r);
+    *saved = {r.bx, r.es};
+    put_vector(r, n, to);
 }
 
 // The PSP is made afresh each time: no handle stays open from one piece of work to the
@@ -196,21 +193,20 @@ void dos_file_work_begin() {
     r.ax = 0x3301; // DL 0: no break checks
     r.dx = 0;
     dos_call(r);
-    swap_vector(r, INT_BREAK, w.break_vector, seam_break_ignore_entry());
-    swap_vector(r, INT_CRITICAL, w.critical_vector, seam_critical_fail_entry());
+    swap_vector(r, INT_BREAK, &w.break_vector, seam_break_ignore_entry());
+    swap_vector(r, INT_CRITICAL, &w.critical_vector, seam_critical_fail_entry());
 }
 
 void dos_file_work_end() {
     const FileWorkSaved& w = vr().platform.file_work;
-    uint16_t ignored[2];
     DosRegs r = dos_regs(0x3301);
     r.dx = w.break_check;
     dos_call(r);
     r.ax = 0x5000;
     r.bx = w.psp;
     dos_call(r);
-    swap_vector(r, INT_CRITICAL, ignored, {w.critical_vector[0], w.critical_vector[1]});
-    swap_vector(r, INT_BREAK, ignored, {w.break_vector[0], w.break_vector[1]});
+    put_vector(r, INT_CRITICAL, w.critical_vector);
+    put_vector(r, INT_BREAK, w.break_vector);
 }
 
 STARTUP_CODE static int dos_free_block(uint16_t seg) {

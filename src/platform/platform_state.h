@@ -1,6 +1,8 @@
 // The platform layer's part of the Resident record: the start-up heap, the scratch
 // buffers DOS and far copies need, and the real-mode stack checks' limit.
 #pragma once
+#include "platform/seam.h"
+
 #include <stdint.h>
 
 // The longest name handed to DOS is a temporary file's beside a settings file: the
@@ -15,7 +17,7 @@ enum : uint16_t { OWN_PSP_SIZE = 0x40, OWN_PSP_ROOM = OWN_PSP_SIZE + 15 };
 // and critical-error vectors and DOS's break checking.
 struct FileWorkSaved {
     uint16_t psp;
-    uint16_t break_vector[2], critical_vector[2]; // offset, segment
+    FarPtr break_vector, critical_vector;
     uint8_t break_check;
 };
 

@@ -57,7 +57,7 @@ void enable(const SerialHook& h) {
 STARTUP_CODE void serial_note_port() {
     int16_t port = vr().speech.synth_port;
     if (port != SYNTH_COM1 && port != SYNTH_COM2) return;
-    uint16_t base = far_peek16({uint16_t(2 * port), BDA_SEG});
+    uint16_t base = far_peek16({uint16_t(BDA_COM_BASE + 2 * port), BDA_SEG});
     if (base == 0 || (seam_in(uint16_t(base + UART_IIR)) & UART_IIR_ALWAYS_CLEAR)) return;
     SerialHook& h = vr().hooks.serial;
     h.base = base;

@@ -22,6 +22,9 @@ void dos_far_copy(uint32_t dst, uint32_t src, uint16_t n);
 void hook_dispatch();
 void kbd_entry();
 void vid_entry();
+// file_guard.S
+void critical_fail_isr();
+void break_ignore_isr();
 // Called by entry.S.
 uint16_t dos_stack_top();
 int dos_main();
@@ -244,6 +247,15 @@ STARTUP_CODE FarPtr seam_kbd_entry() {
 
 STARTUP_CODE FarPtr seam_vid_entry() {
     return {uint16_t(uintptr_t(&vid_entry)), cs_value()};
+}
+
+// Run time, in the copy that stays: the file work's own handlers.
+FarPtr seam_critical_fail_entry() {
+    return {uint16_t(uintptr_t(&critical_fail_isr)), cs_value()};
+}
+
+FarPtr seam_break_ignore_entry() {
+    return {uint16_t(uintptr_t(&break_ignore_isr)), cs_value()};
 }
 
 STARTUP_CODE FarPtr seam_handler_address(HookHandler h) {

@@ -1,13 +1,10 @@
 // The seam's serial operations in real mode: the processor's halt, the transmit
-// interrupt's entry (serial_isr.S), and the addresses and offsets that handler uses;
-// and the entries of the file work's own handlers (file_guard.S).
+// interrupt's entry (serial_isr.S), and the addresses and offsets that handler uses.
 #include "platform/resident.h"
 
 #include <stddef.h>
 
 extern "C" void serial_isr();
-extern "C" void critical_fail_isr();
-extern "C" void break_ignore_isr();
 
 static_assert(offsetof(TransmitState, head) == 0 && offsetof(TransmitState, tail) == 2 &&
                   offsetof(TransmitState, busy) == 4 && offsetof(TransmitState, interrupts) == 6,
@@ -22,19 +19,4 @@ STARTUP_CODE FarPtr seam_serial_entry() {
     uint16_t cs;
     asm("movw %%cs, %0" : "=r"(cs));
     return {uint16_t(uintptr_t(&serial_isr)), cs};
-}
-
-// Run time, in the copy that stays: the code segment is the resident one.
-static FarPtr own_code(void (*f)()) {
-    uint16_t cs;
-    asm("movw %%cs, %0" : "=r"(cs));
-    return {uint16_t(uintptr_t(f)), cs};
-}
-
-FarPtr seam_critical_fail_entry() {
-    return own_code(&critical_fail_isr);
-}
-
-FarPtr seam_break_ignore_entry() {
-    return own_code(&break_ignore_isr);
 }
