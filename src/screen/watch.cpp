@@ -52,15 +52,16 @@ uint8_t ticks_add(uint8_t t, uint8_t n) {
     return seam_far_byte(ws().shape.screen.seg, uint16_t(ws().row_at + col * 2));
 }
 
-// A row's signature: a hash of its watched characters up to the last non-blank one,
-// 0 for a blank row. Notes the last non-blank column and, when the row starts with
-// the text signed `old`, the column after that text (else the first watched column).
-uint16_t row_sig(uint8_t row, uint16_t old) {
+// A row's signature: a hash of its watched characters up to the last non-blank one
+// (of those up to column last), 0 for a blank row. Notes the last non-blank column and,
+// when the row starts with the text signed `old`, the column after that text (else the
+// first watched column).
+uint16_t row_sig_to(uint8_t row, uint16_t old, uint8_t last) {
     WatchState& w = ws();
     uint16_t h = 0, sig = 0;
     w.append_at = w.last_col = w.shape.left;
     w.row_at = uint16_t(row * w.shape.screen.cols * 2);
-    for (uint8_t c = w.shape.left; c <= w.shape.right; ++c) {
+    for (uint8_t c = w.shape.left; c <= last; ++c) {
         uint8_t ch = cell(c);
         h = uint16_t(h * ROW_FACTOR + ch);
         if (ch > BLANK) {
@@ -72,17 +73,8 @@ uint16_t row_sig(uint8_t row, uint16_t old) {
     return sig;
 }
 
-// The signature of the row as if it ended at column last.
-uint16_t prefix_sig(uint8_t row, uint8_t last) {
-    WatchState& w = ws();
-    uint16_t h = 0, sig = 0;
-    w.row_at = uint16_t(row * w.shape.screen.cols * 2);
-    for (uint8_t c = w.shape.left; c <= last; ++c) {
-        uint8_t ch = cell(c);
-        h = uint16_t(h * ROW_FACTOR + ch);
-        if (ch > BLANK) sig = h;
-    }
-    return sig;
+uint16_t row_sig(uint8_t row, uint16_t old) {
+    return row_sig_to(row, old, ws().shape.right);
 }
 
 // The row's signature taken afresh; none of its cells is marked heard any more.
@@ -95,6 +87,13 @@ uint16_t prefix_sig(uint8_t row, uint8_t last) {
 bool heard(int16_t col) {
     const WatchState& w = ws();
     return w.at <= w.shape.bottom && w.heard[w.at][col >> 3] & (1 << (col & 7));
+}
+
+// Column col of row r (as sig) has been spoken.
+void mark_heard(uint8_t r, uint8_t col) {
+    WatchState& w = ws();
+    w.heard[r][col >> 3] = uint8_t(w.heard[r][col >> 3] | 1 << (col & 7));
+    w.marked = 1;
 }
 
 void forget_heard() {
@@ -150,8 +149,7 @@ void mark_typed() {
         const TypedKey& t = w.typed[i];
         if (t.row != w.at || t.col < w.shape.left || t.col > w.shape.right || cell(t.col) != t.ch)
             continue;
-        w.heard[t.row][t.col >> 3] = uint8_t(w.heard[t.row][t.col >> 3] | 1 << (t.col & 7));
-        w.marked = 1;
+        mark_heard(t.row, t.col);
     }
 }
 
@@ -362,10 +360,7 @@ static_assert(sizeof(WatchShape) == 10, "no padding that the comparison would re
 [[gnu::noinline]] uint32_t screen_hash() {
     const WatchShape& s = ws().shape;
     uint32_t t = 0;
-    for (uint8_t r = s.top; r <= s.bottom; ++r)
-        t = t * ROW_FACTOR + seam_cells_hash(s.screen.seg,
-                                             uint16_t((r * s.screen.cols + s.left) * 2),
-                                             uint16_t(s.right - s.left + 1));
+    for (uint8_t r = s.top; r <= s.bottom; ++r) t = t * ROW_FACTOR + watch_cells_hash(r, 0);
     return t;
 }
 
@@ -414,6 +409,12 @@ static_assert(sizeof(WatchShape) == 10, "no padding that the comparison would re
 }
 
 } // namespace
+
+uint32_t watch_cells_hash(uint8_t row, uint8_t which) {
+    const WatchShape& s = ws().shape;
+    return seam_cells_hash(s.screen.seg, uint16_t((row * s.screen.cols + s.left) * 2 + which),
+                           uint16_t(s.right - s.left + 1));
+}
 
 void watch_tick() {
     WatchState& w = ws();
@@ -508,10 +509,8 @@ void watch_echoed(uint8_t ch, int16_t row, int16_t col, bool teletype, bool spok
                 w.lost = 1;
         }
     }
-    if (spoken && ch > BLANK && r >= s.top && r <= s.bottom && col >= s.left && col <= s.right) {
-        w.heard[r][col >> 3] = uint8_t(w.heard[r][col >> 3] | 1 << (col & 7));
-        w.marked = 1;
-    }
+    if (spoken && ch > BLANK && r >= s.top && r <= s.bottom && col >= s.left && col <= s.right)
+        mark_heard(r, uint8_t(col));
     w.typed_count = 0;
 }
 
@@ -524,7 +523,7 @@ bool watch_takes(int16_t row, int16_t col) {
     if (r != w.echo_row || col == s.left) {
         w.echo_row = r;
         // Text before the cell that is not the row as the watch signed it is new.
-        w.echo_left = col > s.left && prefix_sig(r, uint8_t(col - 1)) != w.sig[r];
+        w.echo_left = col > s.left && row_sig_to(r, 0, uint8_t(col - 1)) != w.sig[r];
     }
     return w.echo_left;
 }
@@ -555,8 +554,7 @@ void watch_key_done() {
         __atomic_exchange_n(&w.busy, uint8_t(1), __ATOMIC_ACQUIRE))
         return;
     uint8_t count = w.typed_count, edited = w.edited;
-    w.fresh = 1;
-    look();
+    look(); // the cut-off makes it take the screen afresh
     w.typed_count = count;
     w.edited = edited;
     w.busy = 0;

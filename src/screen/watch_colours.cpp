@@ -46,12 +46,8 @@ uint16_t fold(uint32_t h) {
     return uint16_t(h ^ (h >> 16));
 }
 
-// The row's colours and characters, each hashed.
-[[gnu::noinline]] void row_hashes(uint8_t row, uint16_t* attrs, uint16_t* chars) {
-    const WatchShape& s = shape();
-    uint16_t at = uint16_t((row * s.screen.cols + s.left) * 2), n = uint16_t(s.right - s.left + 1);
-    *chars = fold(seam_cells_hash(s.screen.seg, at, n));
-    *attrs = fold(seam_cells_hash(s.screen.seg, uint16_t(at + 1), n));
+[[gnu::noinline]] uint16_t row_hash(uint8_t row, uint8_t which) {
+    return fold(watch_cells_hash(row, which));
 }
 
 bool row_marked(uint8_t r) {
@@ -155,7 +151,10 @@ void colours_mark(uint8_t row) {
 void colours_key_given() {
     WatchColours& h = wc();
     const WatchShape& s = shape();
-    for (uint8_t r = s.top; r <= s.bottom; ++r) row_hashes(r, &h.attrs[r], &h.chars[r]);
+    for (uint8_t r = s.top; r <= s.bottom; ++r) {
+        h.attrs[r] = row_hash(r, ATTR_BYTE);
+        h.chars[r] = row_hash(r, CHAR_BYTE);
+    }
     h.key = 1;
     h.key_tick = seam_far_byte(BDA_SEG, BDA_TICKS);
     h.said = 0;
@@ -172,9 +171,8 @@ void colours_check(bool settled) {
     __builtin_memset(h.rows, 0, sizeof h.rows);
     bool any = false;
     for (uint8_t r = s.top; r <= s.bottom; ++r) {
-        uint16_t attrs, chars;
-        row_hashes(r, &attrs, &chars);
-        if (attrs != h.attrs[r] && chars == h.chars[r]) {
+        // The characters are hashed only for a row whose colours changed.
+        if (row_hash(r, ATTR_BYTE) != h.attrs[r] && row_hash(r, CHAR_BYTE) == h.chars[r]) {
             colours_mark(r);
             any = true;
         }

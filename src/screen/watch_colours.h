@@ -18,3 +18,5 @@ void colours_mark(uint8_t row);
 void colours_after_report();
 // A new screen shape: nothing is known of its colours.
 void colours_reset();
+// The watched cells of a row, their characters (which 0) or colours (1), hashed.
+uint32_t watch_cells_hash(uint8_t row, uint8_t which);

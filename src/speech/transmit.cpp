@@ -209,10 +209,10 @@ bool synth_take_back(uint16_t from) {
     TransmitState& t = tx();
     if (t.mode != TX_RING || t.unit_open) return false;
     int was = interrupts_off();
-    bool queued = ((from - t.tail) & TX_RING_MASK) <= ((t.head - t.tail) & TX_RING_MASK);
-    if (queued) t.head = from;
+    bool back = ((from - t.tail) & TX_RING_MASK) <= queued(t);
+    if (back) t.head = from;
     interrupts_restore(was);
-    return queued;
+    return back;
 }
 
 void synth_tick() {
